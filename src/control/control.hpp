@@ -1,0 +1,38 @@
+// Program control: start-up, the title screen and the key loop.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "real/real.hpp"
+
+namespace control {
+
+inline constexpr int16_t MoveStep = 5;
+inline constexpr int16_t ResizeStep = 5;
+inline constexpr int16_t ShrinkFloor = 2;  // a side shrinks only while it stays above this
+// Growth stops where Width + Height would pass this, so that every outline,
+// turned or not, fits the frame cursor's 2000 saved pixels.
+inline constexpr int MaxSideSum = 1000;
+inline constexpr real::Real RotationStep = real::MakeReal(0x7C, 0x29, 0x5C, 0x8F, 0xC2, 0x75);
+
+extern bool CaptureSource;  // true: the next Enter stores SourceFrame
+
+// The program: never returns; it ends through machine::EndProgram.
+[[noreturn]] void RunProgram();
+
+// One key of the key loop with its redraw; Esc sets text mode and ends the
+// program instead.
+void HandleKey(uint8_t character);
+
+void ShowTitleScreen();
+// Writes text at the cursor in attribute; line feeds and carriage returns
+// move the cursor like a terminal.
+void WriteColored(uint8_t attribute, std::string_view text);
+
+// Back to the start state: CaptureSource true, the three frames zero.
+void Reset();
+// Every subsystem's Reset, for a fresh run in the same process.
+void ResetProgram();
+
+}  // namespace control

@@ -1,0 +1,148 @@
+// Start-up and the key loop. Every key runs to its end before the next is
+// read: it changes CurrentFrame, or stores a frame and transfers, or
+// reloads the picture; then, for every key but Esc, the redraw puts back
+// the pixels under the old outline, saves those under the new one and draws
+// it.
+#include "control/control.hpp"
+#include "display/display.hpp"
+#include "frame/frame.hpp"
+#include "machine/pc.hpp"
+#include "picture/picture.hpp"
+#include "shared/frames.hpp"
+#include "transfer/transfer.hpp"
+
+namespace control {
+
+bool CaptureSource = true;
+
+namespace {
+
+constexpr uint8_t kEnter = 0x0D;
+constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kSpace = 0x20;
+
+constexpr uint8_t kScanUp = 0x48;
+constexpr uint8_t kScanDown = 0x50;
+constexpr uint8_t kScanLeft = 0x4B;
+constexpr uint8_t kScanRight = 0x4D;
+constexpr uint8_t kScanPgUp = 0x49;
+constexpr uint8_t kScanPgDn = 0x51;
+
+int16_t Add16(int16_t a, int b) { return static_cast<int16_t>(static_cast<uint16_t>(a + b)); }
+
+void SetAngle(real::Real angle) {
+    CurrentFrame.Angle = angle;
+    CurrentFrame.Sine = real::Sin(angle);
+    CurrentFrame.Cosine = real::Cos(angle);
+}
+
+bool MayGrow() { return CurrentFrame.Width + CurrentFrame.Height + ResizeStep <= MaxSideSum; }
+
+void Shrink(int16_t& side) {
+    if (Add16(side, -ResizeStep) > ShrinkFloor) {
+        side = Add16(side, -ResizeStep);
+    }
+}
+
+void HandleExtendedKey(bool shift, uint8_t scan) {
+    FrameState& f = CurrentFrame;
+    if (!shift) {
+        switch (scan) {
+            case kScanLeft: f.X = Add16(f.X, -MoveStep); break;
+            case kScanRight: f.X = Add16(f.X, MoveStep); break;
+            case kScanUp: f.Y = Add16(f.Y, -MoveStep); break;
+            case kScanDown: f.Y = Add16(f.Y, MoveStep); break;
+            case kScanPgUp: SetAngle(f.Angle + RotationStep); break;
+            case kScanPgDn: SetAngle(f.Angle - RotationStep); break;
+            default: break;
+        }
+        return;
+    }
+    switch (scan) {
+        case kScanUp: Shrink(f.Height); break;
+        case kScanLeft: Shrink(f.Width); break;
+        case kScanDown:
+            if (MayGrow()) {
+                f.Height = Add16(f.Height, ResizeStep);
+            }
+            break;
+        case kScanRight:
+            if (MayGrow()) {
+                f.Width = Add16(f.Width, ResizeStep);
+            }
+            break;
+        default: break;
+    }
+}
+
+void Redraw() {
+    frame::RestoreFrame();
+    frame::SaveFrame();
+    frame::DrawFrame();
+}
+
+}  // namespace
+
+void HandleKey(uint8_t character) {
+    switch (character) {
+        case kEnter:
+            if (CaptureSource) {
+                SourceFrame = CurrentFrame;
+            } else {
+                TargetFrame = CurrentFrame;
+                transfer::TransferRegion();
+            }
+            CaptureSource = !CaptureSource;
+            break;
+        case kEsc:
+            display::SetMode(true, 0x03);
+            machine::EndProgram(0);
+        case kSpace:
+            picture::ShowPicture();
+            break;
+        case 0: {
+            const bool shift = (machine::ShiftFlags() & 0x03) != 0;
+            HandleExtendedKey(shift, machine::ReadKey());
+            break;
+        }
+        default:
+            break;
+    }
+    Redraw();
+}
+
+void RunProgram() {
+    display::MaxX = 0;
+    display::MaxY = 0;
+    ShowTitleScreen();
+    display::SetMode(true, 0x12);
+    picture::ShowPicture();
+    CurrentFrame.X = 0;
+    CurrentFrame.Y = 0;
+    CurrentFrame.Width = 100;
+    CurrentFrame.Height = 100;
+    CurrentFrame.Angle = real::Zero;
+    CurrentFrame.Sine = real::Sin(CurrentFrame.Angle);
+    CurrentFrame.Cosine = real::Cos(CurrentFrame.Angle);
+    frame::SaveFrame();
+    frame::DrawFrame();
+    for (;;) {
+        HandleKey(machine::ReadKey());
+    }
+}
+
+void Reset() {
+    CaptureSource = true;
+    CurrentFrame = {};
+    SourceFrame = {};
+    TargetFrame = {};
+}
+
+void ResetProgram() {
+    Reset();
+    display::Reset();
+    frame::Reset();
+    picture::Reset();
+}
+
+}  // namespace control

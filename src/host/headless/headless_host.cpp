@@ -1,0 +1,74 @@
+#include "host/headless/headless_host.hpp"
+
+#include <cinttypes>
+#include <utility>
+
+#include "host/png_writer.hpp"
+#include "machine/machine.hpp"
+#include "machine/pc.hpp"
+#include "machine/screen.hpp"
+
+namespace host {
+
+HeadlessHost::HeadlessHost(std::vector<ScriptStep> steps, std::filesystem::path out_dir,
+                           std::FILE* trace)
+    : steps_(std::move(steps)), out_dir_(std::move(out_dir)), trace_(trace) {}
+
+void HeadlessHost::WaitForInput(machine::Machine& machine) {
+    while (next_ < steps_.size()) {
+        const ScriptStep& step = steps_[next_++];
+        switch (step.Type) {
+            case ScriptStep::Kind::Snap: {
+                machine::Screen screen;
+                machine::RenderScreen(machine, screen, machine::BlinkPhase::Visible);
+                char name[16];
+                std::snprintf(name, sizeof name, "%03d.png", ++snapshots_);
+                const std::string error = WritePalettePng(screen, out_dir_ / name);
+                if (!error.empty()) {
+                    std::fprintf(stderr, "affine-demo-headless: %s\n", error.c_str());
+                }
+                break;
+            }
+            case ScriptStep::Kind::Break:
+                machine.RequestBreak();
+                return;
+            case ScriptStep::Kind::Key:
+                machine.PushKey(step.Key);
+                return;
+        }
+    }
+    machine::EndProgram(kScriptExhausted);
+}
+
+void HeadlessHost::SpeakerOn(int tone_hz) {
+    if (tone_hz_ != 0) {
+        TraceTone();
+    }
+    tone_hz_ = tone_hz;
+    tone_start_ms_ = clock_ms_;
+}
+
+void HeadlessHost::SpeakerOff() {
+    if (tone_hz_ != 0) {
+        TraceTone();
+    }
+    tone_hz_ = 0;
+}
+
+void HeadlessHost::Pause(int delay_ms) { clock_ms_ += delay_ms; }
+
+void HeadlessHost::TraceTone() {
+    if (trace_ != nullptr) {
+        std::fprintf(trace_, "tone %d %" PRId64 "\n", tone_hz_, clock_ms_ - tone_start_ms_);
+    }
+}
+
+void HeadlessHost::Finish(int exit_code) {
+    SpeakerOff();
+    if (trace_ != nullptr) {
+        std::fprintf(trace_, "exit %d\n", exit_code);
+        std::fflush(trace_);
+    }
+}
+
+}  // namespace host

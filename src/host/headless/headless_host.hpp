@@ -1,0 +1,46 @@
+// The scripted host: keys come from a parsed key script, one at a time as
+// the program asks for them; snapshots are taken when the program next
+// waits; time is virtual, so pauses do not sleep.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/headless/key_script.hpp"
+#include "host/host.hpp"
+
+namespace host {
+
+class HeadlessHost : public Host {
+public:
+    // trace may be null. Snapshots go to out_dir as 001.png, 002.png, ...
+    HeadlessHost(std::vector<ScriptStep> steps, std::filesystem::path out_dir, std::FILE* trace);
+
+    void WaitForInput(machine::Machine& machine) override;
+    void SpeakerOn(int tone_hz) override;
+    void SpeakerOff() override;
+    void Pause(int delay_ms) override;
+
+    // Call once the program has ended: closes a tone still sounding and
+    // writes the exit line.
+    void Finish(int exit_code);
+
+    // Exit status when the script runs out while the program waits.
+    static constexpr int kScriptExhausted = 2;
+
+private:
+    void TraceTone();
+
+    std::vector<ScriptStep> steps_;
+    size_t next_ = 0;
+    std::filesystem::path out_dir_;
+    int snapshots_ = 0;
+    std::FILE* trace_;
+    int64_t clock_ms_ = 0;
+    int tone_hz_ = 0;  // 0 while the speaker is off
+    int64_t tone_start_ms_ = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,30 @@
+// Key scripts: white-space separated tokens, '#' comments to the end of the
+// line. A token is a key (named, Shift+NAME, one printable character),
+// Break, or snap; TOKEN*N repeats it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/machine.hpp"
+
+namespace host {
+
+struct ScriptStep {
+    enum class Kind { Key, Break, Snap } Type;
+    machine::Keystroke Key{};
+};
+
+struct ScriptError {
+    std::string Message;  // names the token and its line
+};
+
+// The steps in order, or the first error.
+std::vector<ScriptStep> ParseKeyScript(std::string_view text, ScriptError& error, bool& ok);
+
+// The keystroke of one key token (no repeat, no snap), if it is one.
+std::optional<machine::Keystroke> KeyFromToken(std::string_view token);
+
+}  // namespace host

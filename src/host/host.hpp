@@ -1,0 +1,40 @@
+// What the emulated PC asks of the outside world. A host (the window, the
+// headless runner, a test) implements this and hands it to the machine at
+// start; nothing of the host's own library leaks through here.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace machine {
+class Machine;
+}
+
+namespace host {
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // The program waits for a key and the keyboard buffer is empty. Put
+    // keystrokes into the machine (Machine::PushKey), request a break
+    // (Machine::RequestBreak), or end the run (machine::EndProgram). Returning
+    // with nothing delivered is allowed: the machine simply asks again.
+    virtual void WaitForInput(machine::Machine& machine) = 0;
+
+    // The BIOS shift-flag byte as the program reads it now (bit 0 right Shift,
+    // bit 1 left Shift). taken_flags are the flags that came with the
+    // keystroke the program took last; a scripted host returns them, a live
+    // keyboard returns the keys' state at this moment.
+    virtual uint8_t ShiftFlags(uint8_t taken_flags) { return taken_flags; }
+
+    // Speaker and clock.
+    virtual void SpeakerOn(int tone_hz) = 0;
+    virtual void SpeakerOff() = 0;
+    virtual void Pause(int delay_ms) = 0;
+
+    // Text the program writes to its console (the run-time error message).
+    virtual void WriteConsole(std::string_view text);
+};
+
+}  // namespace host

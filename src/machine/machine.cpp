@@ -1,0 +1,72 @@
+#include "machine/machine.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <utility>
+
+#include "machine/pc.hpp"
+
+namespace host {
+void Host::WriteConsole(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+}  // namespace host
+
+namespace machine {
+
+namespace {
+Machine* current_machine = nullptr;
+}
+
+Machine::Machine(host::Host& host, std::filesystem::path current_directory)
+    : host_(host), current_directory_(std::move(current_directory)) {
+    files_.fill(-1);
+    vga_.ResetForMode(true);
+    for (auto& cell : text_) {
+        cell = {0x20, 0x07};
+    }
+}
+
+Machine::~Machine() {
+    for (int& fd : files_) {
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+}
+
+void Machine::PushKey(Keystroke key) { keys_.push_back(key); }
+
+void Machine::RequestBreak() { break_requested_ = true; }
+
+int Machine::OpenFileCount() const {
+    int count = 0;
+    for (int fd : files_) {
+        count += fd >= 0 ? 1 : 0;
+    }
+    return count;
+}
+
+Machine& Current() { return *current_machine; }
+
+int Run(Machine& machine, const std::function<void()>& program) {
+    Machine* outer = std::exchange(current_machine, &machine);
+    int exit_code = 0;
+    try {
+        program();
+    } catch (const ProgramEnd& end) {
+        exit_code = end.ExitCode;
+    } catch (...) {
+        current_machine = outer;
+        throw;
+    }
+    current_machine = outer;
+    return exit_code;
+}
+
+}  // namespace machine

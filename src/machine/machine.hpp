@@ -1,0 +1,109 @@
+// The emulated PC, as far as the program expects one: the VGA with its
+// planes and registers, the video BIOS, the keyboard BIOS, DOS files, the
+// speaker and clock, and the end of the program.
+//
+// A host creates one Machine and runs the program inside machine::Run; the
+// program reaches the machine only through the free functions of pc.hpp.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "host/host.hpp"
+#include "machine/vga.hpp"
+
+namespace machine {
+
+struct Keystroke {
+    uint8_t Char;        // ASCII character, 0 for an extended key
+    uint8_t Scan;        // scan code
+    uint8_t ShiftFlags;  // for scripted hosts: the shift-flag byte while it is handled
+};
+
+inline constexpr uint8_t kRightShiftFlag = 0x01;
+inline constexpr uint8_t kLeftShiftFlag = 0x02;
+
+// Text mode 3: 80 by 25 cells of character and attribute.
+inline constexpr int kTextColumns = 80;
+inline constexpr int kTextRows = 25;
+struct TextCell {
+    uint8_t Char;
+    uint8_t Attribute;
+};
+
+struct BiosState {
+    uint8_t VideoMode = 0x03;
+    uint8_t CursorRow = 0;     // page 0, counted from 0
+    uint8_t CursorColumn = 0;  // page 0, counted from 0
+};
+
+class Machine {
+public:
+    // current_directory: where DOS opens relative names.
+    Machine(host::Host& host, std::filesystem::path current_directory);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // Keyboard, from the host's side.
+    void PushKey(Keystroke key);
+    void RequestBreak();
+    bool KeyBufferEmpty() const { return keys_.empty(); }
+
+    // Virtual clock in milliseconds; the display's frame counter (70 Hz)
+    // derives from it. Pauses advance it; a live host may set it.
+    int64_t ClockMs() const { return clock_ms_; }
+    void AdvanceClock(int64_t ms) { clock_ms_ += ms; }
+    void SetClockMs(int64_t ms) { clock_ms_ = ms; }
+    int64_t FrameCounter() const { return clock_ms_ * 70 / 1000; }
+
+    host::Host& Host() { return host_; }
+    machine::Vga& Video() { return vga_; }
+    const machine::Vga& Video() const { return vga_; }
+    BiosState& Bios() { return bios_; }
+    const BiosState& Bios() const { return bios_; }
+    std::array<TextCell, kTextColumns * kTextRows>& Text() { return text_; }
+    const std::array<TextCell, kTextColumns * kTextRows>& Text() const { return text_; }
+
+    // DOS file table: handles 5 and up map to host descriptors.
+    int OpenFileCount() const;
+
+private:
+    friend uint8_t ReadKey();
+    friend uint8_t ShiftFlags();
+    friend bool DosOpen(const char*, uint16_t&);
+    friend uint16_t DosRead(uint16_t, void*, uint16_t);
+    friend void DosClose(uint16_t);
+
+    host::Host& host_;
+    std::filesystem::path current_directory_;
+    machine::Vga vga_;
+    BiosState bios_;
+    std::array<TextCell, kTextColumns * kTextRows> text_{};
+    std::deque<Keystroke> keys_;
+    bool break_requested_ = false;
+    int pending_scan_ = -1;  // scan code of an extended key, returned by the next read
+    uint8_t taken_flags_ = 0;
+    int64_t clock_ms_ = 0;
+    static constexpr int kMaxFiles = 20;
+    std::array<int, kMaxFiles> files_;  // host descriptor per DOS handle, -1 when free
+};
+
+// Thrown by EndProgram and caught only by Run; it is no std::exception so
+// that nothing in between can swallow it.
+struct ProgramEnd {
+    int ExitCode;
+};
+
+// Runs program with machine attached as the current PC; returns the
+// program's exit code (whatever EndProgram was given).
+int Run(Machine& machine, const std::function<void()>& program);
+
+// The machine that the free functions of pc.hpp act on.
+Machine& Current();
+
+}  // namespace machine

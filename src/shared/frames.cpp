@@ -1,0 +1,7 @@
+#include "shared/frames.hpp"
+
+namespace control {
+FrameState CurrentFrame{};
+FrameState SourceFrame{};
+FrameState TargetFrame{};
+}  // namespace control
