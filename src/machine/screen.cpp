@@ -9,7 +9,9 @@ namespace machine {
 
 namespace {
 
-bool IsTextMode(uint8_t mode) { return mode <= 0x03 || mode == 0x07; }
+bool IsTextMode(uint8_t mode) {
+    return mode <= 0x03 || mode == 0x07;
+}
 
 void RenderGraphics(const Machine& m, Screen& screen) {
     screen.Width = 640;
@@ -29,7 +31,7 @@ void RenderGraphics(const Machine& m, Screen& screen) {
     }
 }
 
-void RenderText(const Machine& m, Screen& screen, bool blink_visible) {
+void RenderText(const Machine& m, Screen& screen, bool blink_visible, bool cursor_visible) {
     screen.Width = 720;
     screen.Height = 400;
     // 720x400 fills a 4:3 screen: a pixel is 20/27 as wide as it is tall.
@@ -37,6 +39,7 @@ void RenderText(const Machine& m, Screen& screen, bool blink_visible) {
     screen.PixelAspectY = 27;
     screen.Pixels.resize(720 * 400);
     const bool blink_enabled = m.Video().Attr.ModeControl & 0x08;
+    const bool line_graphics = m.Video().Attr.ModeControl & 0x04;
     const auto& text = m.Text();
     for (int row = 0; row < kTextRows; ++row) {
         for (int column = 0; column < kTextColumns; ++column) {
@@ -47,8 +50,9 @@ void RenderText(const Machine& m, Screen& screen, bool blink_visible) {
                 foreground = background;
             }
             const Glyph& glyph = FontGlyph(cell.Char);
-            // Line-drawing characters continue into the ninth column.
-            const bool ninth_repeats = cell.Char >= 0xC0 && cell.Char <= 0xDF;
+            // Line-drawing characters continue into the ninth column; all
+            // others leave it blank.
+            const bool ninth_repeats = line_graphics && cell.Char >= 0xC0 && cell.Char <= 0xDF;
             for (int line = 0; line < 16; ++line) {
                 uint8_t* out = &screen.Pixels[(row * 16 + line) * 720 + column * 9];
                 const uint8_t dots = glyph[line];
@@ -59,15 +63,14 @@ void RenderText(const Machine& m, Screen& screen, bool blink_visible) {
             }
         }
     }
-    // The hardware cursor: scan lines 13 and 14 of its cell, blinking at
-    // twice the rate of text; a cursor placed off the screen shows nowhere.
+    // The hardware cursor: scan lines 13 and 14 of its cell; a cursor placed
+    // off the screen shows nowhere.
     const BiosState& bios = m.Bios();
-    if (bios.CursorRow < kTextRows && bios.CursorColumn < kTextColumns &&
-        (blink_visible || (m.FrameCounter() / 8) % 2 == 0)) {
+    if (cursor_visible && bios.CursorRow < kTextRows && bios.CursorColumn < kTextColumns) {
         const TextCell cell = text[bios.CursorRow * kTextColumns + bios.CursorColumn];
         for (int line = 13; line <= 14; ++line) {
-            uint8_t* out = &screen.Pixels[(bios.CursorRow * 16 + line) * 720 +
-                                          bios.CursorColumn * 9];
+            uint8_t* out =
+                &screen.Pixels[(bios.CursorRow * 16 + line) * 720 + bios.CursorColumn * 9];
             for (int dot = 0; dot < 8; ++dot) {
                 out[dot] = cell.Attribute & 0x0F;
             }
@@ -77,13 +80,18 @@ void RenderText(const Machine& m, Screen& screen, bool blink_visible) {
 
 }  // namespace
 
-bool BlinkVisible(int64_t frame_counter) { return (frame_counter / 16) % 2 == 0; }
+// Blinking text: 16 frames shown, then 16 hidden (about 457 ms a period
+// at 70 Hz); the cursor blinks twice as fast.
+bool BlinkVisible(int64_t frame_counter) {
+    return (frame_counter / 16) % 2 == 0;
+}
 
 void RenderScreen(const Machine& machine, Screen& screen, BlinkPhase phase) {
     if (IsTextMode(machine.Bios().VideoMode)) {
-        const bool visible =
-            phase == BlinkPhase::Visible || BlinkVisible(machine.FrameCounter());
-        RenderText(machine, screen, visible);
+        const bool from_clock = phase == BlinkPhase::FromClock;
+        const int64_t frame = machine.FrameCounter();
+        RenderText(machine, screen, !from_clock || BlinkVisible(frame),
+                   !from_clock || (frame / 8) % 2 == 0);
     } else {
         RenderGraphics(machine, screen);
     }

@@ -9,7 +9,9 @@ namespace machine {
 
 namespace {
 
-bool IsTextMode(uint8_t mode) { return mode <= 0x03 || mode == 0x07; }
+bool IsTextMode(uint8_t mode) {
+    return mode <= 0x03 || mode == 0x07;
+}
 
 // Draws one glyph in the 640x480 planar layout at a text cell; bit 7 of the
 // colour XORs it onto what is there, as the BIOS does.
@@ -53,7 +55,9 @@ void ScrollUp(Machine& m, uint8_t fill_attribute) {
     }
 }
 
-int LastRow(const Machine& m) { return IsTextMode(m.Bios().VideoMode) ? kTextRows - 1 : 29; }
+int LastRow(const Machine& m) {
+    return IsTextMode(m.Bios().VideoMode) ? kTextRows - 1 : 29;
+}
 
 }  // namespace
 
@@ -99,8 +103,8 @@ void BiosWriteCharAttr(uint8_t character, uint8_t attribute, int count) {
         if (row >= kTextRows || column >= kTextColumns) {
             return;
         }
-        for (int i = row * kTextColumns + column, n = 0;
-             n < count && i < kTextColumns * kTextRows; ++i, ++n) {
+        for (int i = row * kTextColumns + column, n = 0; n < count && i < kTextColumns * kTextRows;
+             ++i, ++n) {
             m.Text()[i] = {character, attribute};
         }
         return;
@@ -114,11 +118,14 @@ void BiosTeletype(uint8_t character, uint8_t color) {
     Machine& m = Current();
     BiosState& bios = m.Bios();
     const bool text = IsTextMode(bios.VideoMode);
+    // Only a line feed on the last row scrolls; the new row takes the
+    // attribute under the cursor. A cursor placed below the screen (the
+    // hidden one) just moves on, wrapping as a byte, as the BIOS's does.
     auto line_feed = [&] {
-        if (bios.CursorRow >= LastRow(m)) {
+        if (bios.CursorRow == LastRow(m)) {
             const int at = bios.CursorRow * kTextColumns + bios.CursorColumn;
             const uint8_t fill =
-                text && at < kTextColumns * kTextRows ? m.Text()[at].Attribute : 0x07;
+                text && bios.CursorColumn < kTextColumns ? m.Text()[at].Attribute : 0x07;
             ScrollUp(m, fill);
         } else {
             ++bios.CursorRow;

@@ -1,0 +1,184 @@
+// Build-time tool: turns the console font (PSF1, gzip-compressed, 512
+// glyphs of 8x16 with a Unicode table) into the machine's code page 866
+// font table, a C++ source file.
+//
+//   affine-font-gen FONT.psf.gz OUTPUT.cpp
+//
+// The font's glyph order is its own, so every byte goes through the code
+// page's Unicode character (cp866_unicode.hpp) and the font's Unicode
+// table. A few PC symbols have no glyph of their own there; the nearest
+// shape stands in. Any other character without a glyph stops the build.
+#include <zlib.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine/font_gen/cp866_unicode.hpp"
+
+namespace {
+
+constexpr int kGlyphRows = 16;
+
+// Shapes that the font lacks, and what it has that looks nearest.
+constexpr std::array<std::pair<char32_t, char32_t>, 3> kStandIns = {{
+    {0x25BA, 0x25B6},  // black right-pointing pointer -> black right-pointing triangle
+    {0x25C4, 0x25C0},  // black left-pointing pointer -> black left-pointing triangle
+    {0x0000, 0x0020},  // nothing -> the blank
+}};
+
+struct Psf1Font {
+    std::vector<std::array<uint8_t, kGlyphRows>> Glyphs;
+    std::map<char32_t, int> GlyphOf;  // first glyph that lists the character
+};
+
+std::optional<std::vector<uint8_t>> ReadGzip(const char* path) {
+    gzFile file = gzopen(path, "rb");
+    if (file == nullptr) {
+        return std::nullopt;
+    }
+    std::vector<uint8_t> data;
+    std::array<uint8_t, 16384> chunk;
+    int n = 0;
+    while ((n = gzread(file, chunk.data(), static_cast<unsigned>(chunk.size()))) > 0) {
+        data.insert(data.end(), chunk.begin(), chunk.begin() + n);
+    }
+    const bool failed = n < 0;
+    gzclose(file);
+    if (failed) {
+        return std::nullopt;
+    }
+    return data;
+}
+
+// PSF1: magic 36h 04h, mode (bit 0: 512 glyphs, bit 1: Unicode table), bytes
+// per glyph; the glyphs; then per glyph its characters as 16-bit words, a
+// FFFEh before multi-character sequences and FFFFh at the end.
+std::optional<Psf1Font> ParsePsf1(const std::vector<uint8_t>& data, std::string& error) {
+    if (data.size() < 4 || data[0] != 0x36 || data[1] != 0x04) {
+        error = "not a PSF1 font";
+        return std::nullopt;
+    }
+    const uint8_t mode = data[2];
+    const int glyph_bytes = data[3];
+    const int glyph_count = (mode & 0x01) ? 512 : 256;
+    if (glyph_bytes != kGlyphRows) {
+        error = "glyphs are not 16 rows high";
+        return std::nullopt;
+    }
+    if ((mode & 0x02) == 0) {
+        error = "the font has no Unicode table";
+        return std::nullopt;
+    }
+    const size_t table_start = 4 + static_cast<size_t>(glyph_count) * glyph_bytes;
+    if (data.size() < table_start) {
+        error = "the font is cut short";
+        return std::nullopt;
+    }
+    Psf1Font font;
+    font.Glyphs.resize(glyph_count);
+    for (int g = 0; g < glyph_count; ++g) {
+        for (int row = 0; row < kGlyphRows; ++row) {
+            font.Glyphs[g][row] = data[4 + g * glyph_bytes + row];
+        }
+    }
+    size_t at = table_start;
+    for (int g = 0; g < glyph_count; ++g) {
+        bool in_sequences = false;
+        for (;;) {
+            if (at + 2 > data.size()) {
+                error = "the Unicode table is cut short";
+                return std::nullopt;
+            }
+            const char32_t word = data[at] | (data[at + 1] << 8);
+            at += 2;
+            if (word == 0xFFFF) {
+                break;
+            }
+            if (word == 0xFFFE) {
+                in_sequences = true;
+            } else if (!in_sequences) {
+                font.GlyphOf.emplace(word, g);
+            }
+        }
+    }
+    return font;
+}
+
+std::optional<int> FindGlyph(const Psf1Font& font, char32_t character) {
+    if (auto it = font.GlyphOf.find(character); it != font.GlyphOf.end()) {
+        return it->second;
+    }
+    for (const auto& [missing, stand_in] : kStandIns) {
+        if (missing == character) {
+            if (auto it = font.GlyphOf.find(stand_in); it != font.GlyphOf.end()) {
+                return it->second;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::string Hex(unsigned value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s FONT.psf.gz OUTPUT.cpp\n", argv[0]);
+        return 64;
+    }
+    const auto data = ReadGzip(argv[1]);
+    if (!data) {
+        std::fprintf(stderr, "%s: cannot read %s\n", argv[0], argv[1]);
+        return 1;
+    }
+    std::string error;
+    const auto font = ParsePsf1(*data, error);
+    if (!font) {
+        std::fprintf(stderr, "%s: %s: %s\n", argv[0], argv[1], error.c_str());
+        return 1;
+    }
+
+    std::string out =
+        "// Generated by affine-font-gen from the console font; do not edit.\n"
+        "// One glyph per code page 866 byte, 16 rows, bit 7 the leftmost dot.\n"
+        "#include <array>\n\n"
+        "#include \"machine/font.hpp\"\n\n"
+        "namespace machine {\n\n"
+        "extern const std::array<Glyph, 256> kFontGlyphs;\n"
+        "const std::array<Glyph, 256> kFontGlyphs = {{\n";
+    for (int byte = 0; byte < 256; ++byte) {
+        const char32_t character = font_gen::kCp866Unicode[byte];
+        const auto glyph = FindGlyph(*font, character);
+        if (!glyph) {
+            std::fprintf(stderr, "%s: %s has no glyph for U+%04X (byte %02Xh)\n", argv[0], argv[1],
+                         static_cast<unsigned>(character), byte);
+            return 1;
+        }
+        out += "    {";
+        for (int row = 0; row < kGlyphRows; ++row) {
+            out += "0x" + Hex(font->Glyphs[*glyph][row], 2) + (row + 1 < kGlyphRows ? ", " : "");
+        }
+        out += "},  // " + Hex(byte, 2) + "h U+" + Hex(character, 4) + "\n";
+    }
+    out += "}};\n\n}  // namespace machine\n";
+
+    std::ofstream file(argv[2], std::ios::binary | std::ios::trunc);
+    file << out;
+    file.close();
+    if (!file) {
+        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[2]);
+        return 1;
+    }
+    return 0;
+}
