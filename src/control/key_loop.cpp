@@ -28,7 +28,9 @@ constexpr uint8_t kScanRight = 0x4D;
 constexpr uint8_t kScanPgUp = 0x49;
 constexpr uint8_t kScanPgDn = 0x51;
 
-int16_t Add16(int16_t a, int b) { return static_cast<int16_t>(static_cast<uint16_t>(a + b)); }
+int16_t Add16(int16_t a, int b) {
+    return static_cast<int16_t>(static_cast<uint16_t>(a + b));
+}
 
 void SetAngle(real::Real angle) {
     CurrentFrame.Angle = angle;
@@ -36,7 +38,9 @@ void SetAngle(real::Real angle) {
     CurrentFrame.Cosine = real::Cos(angle);
 }
 
-bool MayGrow() { return CurrentFrame.Width + CurrentFrame.Height + ResizeStep <= MaxSideSum; }
+bool MayGrow() {
+    return CurrentFrame.Width + CurrentFrame.Height + ResizeStep <= MaxSideSum;
+}
 
 void Shrink(int16_t& side) {
     if (Add16(side, -ResizeStep) > ShrinkFloor) {
@@ -48,19 +52,36 @@ void HandleExtendedKey(bool shift, uint8_t scan) {
     FrameState& f = CurrentFrame;
     if (!shift) {
         switch (scan) {
-            case kScanLeft: f.X = Add16(f.X, -MoveStep); break;
-            case kScanRight: f.X = Add16(f.X, MoveStep); break;
-            case kScanUp: f.Y = Add16(f.Y, -MoveStep); break;
-            case kScanDown: f.Y = Add16(f.Y, MoveStep); break;
-            case kScanPgUp: SetAngle(f.Angle + RotationStep); break;
-            case kScanPgDn: SetAngle(f.Angle - RotationStep); break;
-            default: break;
+            case kScanLeft:
+                f.X = Add16(f.X, -MoveStep);
+                break;
+            case kScanRight:
+                f.X = Add16(f.X, MoveStep);
+                break;
+            case kScanUp:
+                f.Y = Add16(f.Y, -MoveStep);
+                break;
+            case kScanDown:
+                f.Y = Add16(f.Y, MoveStep);
+                break;
+            case kScanPgUp:
+                SetAngle(f.Angle + RotationStep);
+                break;
+            case kScanPgDn:
+                SetAngle(f.Angle - RotationStep);
+                break;
+            default:
+                break;
         }
         return;
     }
     switch (scan) {
-        case kScanUp: Shrink(f.Height); break;
-        case kScanLeft: Shrink(f.Width); break;
+        case kScanUp:
+            Shrink(f.Height);
+            break;
+        case kScanLeft:
+            Shrink(f.Width);
+            break;
         case kScanDown:
             if (MayGrow()) {
                 f.Height = Add16(f.Height, ResizeStep);
@@ -71,7 +92,8 @@ void HandleExtendedKey(bool shift, uint8_t scan) {
                 f.Width = Add16(f.Width, ResizeStep);
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

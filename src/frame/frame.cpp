@@ -19,7 +19,9 @@ namespace {
 
 constexpr uint8_t kFrameColor = 15;
 
-int16_t Wrap16(int value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
+int16_t Wrap16(int value) {
+    return static_cast<int16_t>(static_cast<uint16_t>(value));
+}
 
 void Visit(uint8_t mode, int16_t x, int16_t y) {
     // An index outside the store is skipped rather than trusted, so even an

@@ -14,9 +14,9 @@ struct Point {
 
 inline constexpr int SaveBufferSize = 2000;
 
-extern Point Corners[4];                   // P0..P3 as SaveFrame last computed them
+extern Point Corners[4];                    // P0..P3 as SaveFrame last computed them
 extern uint8_t SaveBuffer[SaveBufferSize];  // entry i (1-based) at SaveBuffer[i - 1]
-extern int16_t SaveIndex;                  // 1-based index of the next entry
+extern int16_t SaveIndex;                   // 1-based index of the next entry
 
 // Mode 0 saves the pixel at each point, 1 draws it in colour 15, 2 restores it.
 void WalkLine(uint8_t Mode, int16_t X1, int16_t Y1, int16_t X2, int16_t Y2);

@@ -13,7 +13,7 @@ class Machine;
 namespace host {
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     // The program waits for a key and the keyboard buffer is empty. Put

@@ -40,9 +40,13 @@ Machine::~Machine() {
     }
 }
 
-void Machine::PushKey(Keystroke key) { keys_.push_back(key); }
+void Machine::PushKey(Keystroke key) {
+    keys_.push_back(key);
+}
 
-void Machine::RequestBreak() { break_requested_ = true; }
+void Machine::RequestBreak() {
+    break_requested_ = true;
+}
 
 int Machine::OpenFileCount() const {
     int count = 0;
@@ -52,7 +56,9 @@ int Machine::OpenFileCount() const {
     return count;
 }
 
-Machine& Current() { return *current_machine; }
+Machine& Current() {
+    return *current_machine;
+}
 
 int Run(Machine& machine, const std::function<void()>& program) {
     Machine* outer = std::exchange(current_machine, &machine);

@@ -42,7 +42,7 @@ struct BiosState {
 };
 
 class Machine {
-public:
+  public:
     // current_directory: where DOS opens relative names.
     Machine(host::Host& host, std::filesystem::path current_directory);
     ~Machine();
@@ -72,7 +72,7 @@ public:
     // DOS file table: handles 5 and up map to host descriptors.
     int OpenFileCount() const;
 
-private:
+  private:
     friend uint8_t ReadKey();
     friend uint8_t ShiftFlags();
     friend bool DosOpen(const char*, uint16_t&);

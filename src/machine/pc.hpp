@@ -18,11 +18,11 @@ uint8_t ReadDisplay(uint16_t offset);
 void WriteDisplay(uint16_t offset, uint8_t value);
 
 // Video BIOS, display page 0. Rows and columns counted from 0.
-void BiosSetMode(uint8_t mode);  // function 00h; bit 7 keeps display memory
-void BiosSetCursor(uint8_t row, uint8_t column);                         // 02h
-void BiosGetCursor(uint8_t& row, uint8_t& column);                       // 03h
+void BiosSetMode(uint8_t mode);                     // function 00h; bit 7 keeps display memory
+void BiosSetCursor(uint8_t row, uint8_t column);    // 02h
+void BiosGetCursor(uint8_t& row, uint8_t& column);  // 03h
 void BiosWriteCharAttr(uint8_t character, uint8_t attribute, int count);  // 09h
-void BiosTeletype(uint8_t character, uint8_t color);                     // 0Eh
+void BiosTeletype(uint8_t character, uint8_t color);                      // 0Eh
 
 // Keyboard BIOS. ReadKey blocks while no key is pending; an extended key
 // comes as 0 and then its scan code. A break request seen by a read writes

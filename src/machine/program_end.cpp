@@ -5,7 +5,9 @@
 
 namespace machine {
 
-void EndProgram(int exit_code) { throw ProgramEnd{exit_code}; }
+void EndProgram(int exit_code) {
+    throw ProgramEnd{exit_code};
+}
 
 void RunTimeError(int error_number, uint32_t place) {
     char text[48];

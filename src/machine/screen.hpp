@@ -15,7 +15,7 @@ class Machine;
 struct Screen {
     int Width = 0;
     int Height = 0;
-    std::vector<uint8_t> Pixels;                     // Width * Height colour numbers
+    std::vector<uint8_t> Pixels;                       // Width * Height colour numbers
     std::array<std::array<uint8_t, 3>, 16> Palette{};  // 8-bit red, green, blue
     // The shape of one pixel on a 4:3 display, as a ratio width:height.
     int PixelAspectX = 1;

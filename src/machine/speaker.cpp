@@ -3,9 +3,13 @@
 
 namespace machine {
 
-void SpeakerOn(int tone_hz) { Current().Host().SpeakerOn(tone_hz); }
+void SpeakerOn(int tone_hz) {
+    Current().Host().SpeakerOn(tone_hz);
+}
 
-void SpeakerOff() { Current().Host().SpeakerOff(); }
+void SpeakerOff() {
+    Current().Host().SpeakerOff();
+}
 
 void Delay(int delay_ms) {
     Machine& m = Current();

@@ -12,7 +12,9 @@ uint32_t ExpandBits(uint8_t plane_bits) {
     return word;
 }
 
-uint32_t ReplicateByte(uint8_t value) { return value * 0x01010101u; }
+uint32_t ReplicateByte(uint8_t value) {
+    return value * 0x01010101u;
+}
 
 uint32_t ApplyLogicalFunction(uint32_t data, uint32_t latches, int function) {
     switch (function & 3) {
@@ -74,8 +76,8 @@ void Vga::Write(uint16_t offset, uint8_t value) {
             const uint32_t set_reset = ExpandBits(Gc.SetReset);
             const uint32_t enabled = ExpandBits(Gc.EnableSetReset);
             data = (set_reset & enabled) | (rotated & ~enabled);
-            data = MergeUnderMask(ApplyLogicalFunction(data, Latches, function), Latches,
-                                  Gc.BitMask);
+            data =
+                MergeUnderMask(ApplyLogicalFunction(data, Latches, function), Latches, Gc.BitMask);
             break;
         }
         case 1:
@@ -114,16 +116,35 @@ void Vga::WritePort(uint16_t port, uint8_t value) {
             break;
         case 0x3CF:
             switch (Gc.Index & 0x0F) {
-                case 0x00: Gc.SetReset = value & 0x0F; break;
-                case 0x01: Gc.EnableSetReset = value & 0x0F; break;
-                case 0x02: Gc.ColorCompare = value & 0x0F; break;
-                case 0x03: Gc.DataRotate = value & 0x1F; break;
-                case 0x04: Gc.ReadMapSelect = value & 0x03; break;
-                case 0x05: Gc.GraphicsMode = value; break;
-                case 0x06: Gc.Miscellaneous = value; break;
-                case 0x07: Gc.ColorDontCare = value & 0x0F; break;
-                case 0x08: Gc.BitMask = value; break;
-                default: break;
+                case 0x00:
+                    Gc.SetReset = value & 0x0F;
+                    break;
+                case 0x01:
+                    Gc.EnableSetReset = value & 0x0F;
+                    break;
+                case 0x02:
+                    Gc.ColorCompare = value & 0x0F;
+                    break;
+                case 0x03:
+                    Gc.DataRotate = value & 0x1F;
+                    break;
+                case 0x04:
+                    Gc.ReadMapSelect = value & 0x03;
+                    break;
+                case 0x05:
+                    Gc.GraphicsMode = value;
+                    break;
+                case 0x06:
+                    Gc.Miscellaneous = value;
+                    break;
+                case 0x07:
+                    Gc.ColorDontCare = value & 0x0F;
+                    break;
+                case 0x08:
+                    Gc.BitMask = value;
+                    break;
+                default:
+                    break;
             }
             break;
         case 0x3C0:
@@ -173,9 +194,9 @@ void Vga::ResetForMode(bool text_mode) {
     Gc = GraphicsController{};
     Seq = Sequencer{};
     Latches = 0;
-    static constexpr std::array<uint8_t, 16> kDefaultPalette = {
-        0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
-        0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+    static constexpr std::array<uint8_t, 16> kDefaultPalette = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05,
+                                                                0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B,
+                                                                0x3C, 0x3D, 0x3E, 0x3F};
     Attr.Palette = kDefaultPalette;
     Attr.ModeControl = text_mode ? 0x0C : 0x01;
     Attr.Index = 0x20;
@@ -188,9 +209,7 @@ void Vga::ResetForMode(bool text_mode) {
 
 std::array<uint8_t, 3> Vga::ShownColor(int k) const {
     const auto& entry = Colors.Entries[Attr.Palette[k & 15] & 0x3F];
-    auto scale = [](uint8_t six_bit) {
-        return static_cast<uint8_t>((six_bit * 255 + 31) / 63);
-    };
+    auto scale = [](uint8_t six_bit) { return static_cast<uint8_t>((six_bit * 255 + 31) / 63); };
     return {scale(entry[0]), scale(entry[1]), scale(entry[2])};
 }
 

@@ -15,15 +15,15 @@ inline constexpr int kPlaneSize = 65536;
 
 struct GraphicsController {
     uint8_t Index = 0;
-    uint8_t SetReset = 0;        // 00h: value per plane for set/reset
-    uint8_t EnableSetReset = 0;  // 01h: planes that take set/reset in write mode 0
-    uint8_t ColorCompare = 0;    // 02h: colour that read mode 1 looks for
-    uint8_t DataRotate = 0;      // 03h: bits 0-2 rotate count, bits 3-4 logical function
-    uint8_t ReadMapSelect = 0;   // 04h: plane that read mode 0 returns
-    uint8_t GraphicsMode = 0;    // 05h: bits 0-1 write mode, bit 3 read mode
-    uint8_t Miscellaneous = 0;   // 06h: memory map (not modelled beyond storage)
+    uint8_t SetReset = 0;          // 00h: value per plane for set/reset
+    uint8_t EnableSetReset = 0;    // 01h: planes that take set/reset in write mode 0
+    uint8_t ColorCompare = 0;      // 02h: colour that read mode 1 looks for
+    uint8_t DataRotate = 0;        // 03h: bits 0-2 rotate count, bits 3-4 logical function
+    uint8_t ReadMapSelect = 0;     // 04h: plane that read mode 0 returns
+    uint8_t GraphicsMode = 0;      // 05h: bits 0-1 write mode, bit 3 read mode
+    uint8_t Miscellaneous = 0;     // 06h: memory map (not modelled beyond storage)
     uint8_t ColorDontCare = 0x0F;  // 07h: planes that read mode 1 compares
-    uint8_t BitMask = 0xFF;      // 08h: bits that come from the CPU, the rest from the latches
+    uint8_t BitMask = 0xFF;        // 08h: bits that come from the CPU, the rest from the latches
 };
 
 struct Sequencer {
@@ -32,10 +32,10 @@ struct Sequencer {
 };
 
 struct AttributeController {
-    bool ExpectIndex = true;  // the index/data toggle; reading 3DAh sets it
-    uint8_t Index = 0x20;     // bit 5: palette handed to the display
+    bool ExpectIndex = true;            // the index/data toggle; reading 3DAh sets it
+    uint8_t Index = 0x20;               // bit 5: palette handed to the display
     std::array<uint8_t, 16> Palette{};  // 00h-0Fh: colour number -> DAC entry (6 bits)
-    uint8_t ModeControl = 0;  // 10h: bit 3 blink enable in text mode
+    uint8_t ModeControl = 0;            // 10h: bit 3 blink enable in text mode
 };
 
 struct Dac {

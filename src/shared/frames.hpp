@@ -7,10 +7,10 @@
 #include "real/real.hpp"
 
 struct FrameState {
-    int16_t X;       // corner P0, about which the frame turns
+    int16_t X;  // corner P0, about which the frame turns
     int16_t Y;
-    int16_t Width;   // along the edge P0-P1
-    int16_t Height;  // along the edge P0-P3
+    int16_t Width;      // along the edge P0-P1
+    int16_t Height;     // along the edge P0-P3
     real::Real Angle;   // radians
     real::Real Sine;    // always the sine of Angle
     real::Real Cosine;  // always the cosine of Angle

@@ -55,7 +55,9 @@ void HeadlessHost::SpeakerOff() {
     tone_hz_ = 0;
 }
 
-void HeadlessHost::Pause(int delay_ms) { clock_ms_ += delay_ms; }
+void HeadlessHost::Pause(int delay_ms) {
+    clock_ms_ += delay_ms;
+}
 
 void HeadlessHost::TraceTone() {
     if (trace_ != nullptr) {

@@ -14,7 +14,7 @@
 namespace host {
 
 class HeadlessHost : public Host {
-public:
+  public:
     // trace may be null. Snapshots go to out_dir as 001.png, 002.png, ...
     HeadlessHost(std::vector<ScriptStep> steps, std::filesystem::path out_dir, std::FILE* trace);
 
@@ -30,7 +30,7 @@ public:
     // Exit status when the script runs out while the program waits.
     static constexpr int kScriptExhausted = 2;
 
-private:
+  private:
     void TraceTone();
 
     std::vector<ScriptStep> steps_;

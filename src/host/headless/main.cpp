@@ -64,22 +64,28 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (arg == "--out") {
-            if (!value(text)) return UsageError("--out needs a directory");
+            if (!value(text))
+                return UsageError("--out needs a directory");
             out_dir = text;
         } else if (arg == "--trace") {
-            if (!value(trace_path)) return UsageError("--trace needs a file");
+            if (!value(trace_path))
+                return UsageError("--trace needs a file");
         } else if (arg == "-C") {
-            if (!value(text)) return UsageError("-C needs a directory");
+            if (!value(text))
+                return UsageError("-C needs a directory");
             directory = text;
         } else if (arg == "--keys") {
-            if (have_script) return UsageError("give one script: a file or --keys");
-            if (!value(script_text)) return UsageError("--keys needs the script text");
+            if (have_script)
+                return UsageError("give one script: a file or --keys");
+            if (!value(script_text))
+                return UsageError("--keys needs the script text");
             script_name = "--keys";
             have_script = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return UsageError("unknown option '" + std::string(arg) + "'");
         } else {
-            if (have_script) return UsageError("give one script: a file or --keys");
+            if (have_script)
+                return UsageError("give one script: a file or --keys");
             script_name = std::string(arg);
             if (arg == "-") {
                 script_text.assign(std::istreambuf_iterator<char>(std::cin), {});
@@ -118,8 +124,8 @@ int main(int argc, char** argv) {
     if (!trace_path.empty()) {
         trace.reset(std::fopen(trace_path.c_str(), "w"));
         if (!trace) {
-            return UsageError("--trace: cannot write '" + trace_path + "': " +
-                              std::strerror(errno));
+            return UsageError("--trace: cannot write '" + trace_path +
+                              "': " + std::strerror(errno));
         }
     }
     host::HeadlessHost host(std::move(steps), out_dir, trace.get());

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "host/headless/key_script.hpp"
+
+namespace {
+
+using host::ScriptStep;
+
+std::vector<ScriptStep> Parse(std::string_view text, std::string* error = nullptr) {
+    host::ScriptError e;
+    bool ok = false;
+    auto steps = host::ParseKeyScript(text, e, ok);
+    if (error != nullptr) {
+        *error = ok ? "" : e.Message;
+    }
+    return steps;
+}
+
+TEST(KeyScript, KeysAsTheKeyboardBiosDeliversThem) {
+    struct Case {
+        const char* Token;
+        uint8_t Char, Scan, Flags;
+    };
+    const Case cases[] = {
+        {"Enter", 0x0D, 0x1C, 0}, {"Esc", 0x1B, 0x01, 0},       {"Space", 0x20, 0x39, 0},
+        {"Tab", 0x09, 0x0F, 0},   {"Backspace", 0x08, 0x0E, 0}, {"Up", 0, 0x48, 0},
+        {"Down", 0, 0x50, 0},     {"Left", 0, 0x4B, 0},         {"Right", 0, 0x4D, 0},
+        {"PgUp", 0, 0x49, 0},     {"PgDn", 0, 0x51, 0},         {"Home", 0, 0x47, 0},
+        {"End", 0, 0x4F, 0},      {"Ins", 0, 0x52, 0},          {"Del", 0, 0x53, 0},
+        {"F1", 0, 0x3B, 0},       {"F10", 0, 0x44, 0},          {"F11", 0, 0x85, 0},
+        {"F12", 0, 0x86, 0},      {"Shift+Up", 0, 0x48, 2},     {"Shift+Enter", 0x0D, 0x1C, 2},
+        {"a", 'a', 0x1E, 0},      {"Z", 'Z', 0x2C, 0},          {"*", '*', 0x09, 0},
+        {"#x", 0, 0, 0},  // a comment, not a key
+    };
+    for (const Case& c : cases) {
+        const auto steps = Parse(c.Token);
+        if (c.Char == 0 && c.Scan == 0) {
+            EXPECT_TRUE(steps.empty()) << c.Token;
+            continue;
+        }
+        ASSERT_EQ(steps.size(), 1u) << c.Token;
+        EXPECT_EQ(steps[0].Type, ScriptStep::Kind::Key);
+        EXPECT_EQ(steps[0].Key.Char, c.Char) << c.Token;
+        EXPECT_EQ(steps[0].Key.Scan, c.Scan) << c.Token;
+        EXPECT_EQ(steps[0].Key.ShiftFlags, c.Flags) << c.Token;
+    }
+}
+
+TEST(KeyScript, RepeatsCommentsSnapsAndBreak) {
+    const auto steps = Parse("Right*3 # three\n snap Shift+Down*2\n\tBreak **2\n");
+    ASSERT_EQ(steps.size(), 9u);
+    EXPECT_EQ(steps[2].Key.Scan, 0x4D);
+    EXPECT_EQ(steps[3].Type, ScriptStep::Kind::Snap);
+    EXPECT_EQ(steps[5].Key.ShiftFlags, 2);
+    EXPECT_EQ(steps[6].Type, ScriptStep::Kind::Break);
+    EXPECT_EQ(steps[8].Key.Char, '*');
+}
+
+TEST(KeyScript, ErrorsNameTheTokenAndItsLine) {
+    std::string error;
+    Parse("Right\n\n  Lfet Esc", &error);
+    EXPECT_EQ(error, "line 3: unknown key 'Lfet'");
+    Parse("Up*0", &error);
+    EXPECT_EQ(error, "line 1: bad repeat count in 'Up*0'");
+    Parse("Shift+", &error);
+    EXPECT_EQ(error, "line 1: unknown key 'Shift+'");
+    Parse("ab", &error);
+    EXPECT_EQ(error, "line 1: unknown key 'ab'");
+}
+
+}  // namespace
