@@ -1,0 +1,249 @@
+// Reading pictures, scaling them and choosing and mapping their colours.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "pcx_tool/pcx_tool.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+using pcx_tool::Image;
+using pcx_tool::Rgb;
+
+std::vector<std::uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+// A PNG made with libpng's writer from rows already in the colour type's layout.
+std::vector<std::uint8_t> MakePng(int width, int height, int colour_type, int depth,
+                                  const std::vector<std::vector<std::uint8_t>>& rows,
+                                  const std::vector<png_color>& palette = {},
+                                  bool interlaced = false) {
+    std::vector<std::uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            auto* o = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
+            o->insert(o->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, width, height, depth, colour_type,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.empty()) {
+        png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    }
+    std::vector<png_bytep> pointers;
+    for (const auto& row : rows) {
+        pointers.push_back(const_cast<png_bytep>(row.data()));
+    }
+    png_set_rows(png, info, pointers.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+constexpr Rgb kK{0, 0, 0}, kW{255, 255, 255}, kR{255, 0, 0}, kG{0, 170, 85}, kD{85, 85, 85},
+    kL{170, 170, 170};
+
+TEST(ImageReader, EveryFormatGivesThePixels) {
+    struct Case {
+        const char* Name;
+        std::vector<std::uint8_t> File;
+        Image Want;
+    };
+    const Image colour{3, 2, {kR, kG, kW, kK, kD, kL}};
+    const Image grey{2, 2, {kK, kD, kL, kW}};
+    const Image bitmap{10, 2, {kK, kW, kW, kK, kK, kK, kK, kK, kW, kK,  //
+                               kW, kW, kW, kW, kW, kW, kW, kW, kW, kW}};
+    const std::vector<Case> cases = {
+        {"P6",
+         Bytes(std::string("P6 3 2 255\n\xff\x00\x00\x00\xaa\x55\xff\xff\xff"
+                           "\x00\x00\x00\x55\x55\x55\xaa\xaa\xaa",
+                           29)),
+         colour},
+        {"P3 with comments and maxval 3",
+         Bytes("P3\n# made by hand\n3 2\n3\n3 0 0  0 2 1  3 3 3\n"
+               "0 0 0 1 1 1 # the end of a row\n2 2 2\n"),
+         colour},
+        {"P6 maxval 65535",
+         Bytes(std::string("P6 3 2 65535\n") +
+               std::string("\xff\xff\0\0\0\0\0\0\xaa\xaa\x55\x55"
+                           "\xff\xff\xff\xff\xff\xff\0\0\0\0\0\0"
+                           "\x55\x55\x55\x55\x55\x55\xaa\xaa\xaa\xaa\xaa\xaa",
+                           36)),
+         colour},
+        {"P5", Bytes(std::string("P5 2 2 255\n\0\x55\xaa\xff", 15)), grey},
+        {"P2 maxval 6", Bytes("P2 2 2 6 0 2 4 6"), grey},
+        {"P4", Bytes(std::string("P4\n10 2\n\x9f\x40\x00\x00", 12)), bitmap},
+        {"P1 without spaces", Bytes("P1 10 2 1001111101\n0000000000"), bitmap},
+        {"PNG RGB",
+         MakePng(3, 2, PNG_COLOR_TYPE_RGB, 8,
+                 {{255, 0, 0, 0, 170, 85, 255, 255, 255}, {0, 0, 0, 85, 85, 85, 170, 170, 170}}),
+         colour},
+        {"PNG RGB interlaced",
+         MakePng(3, 2, PNG_COLOR_TYPE_RGB, 8,
+                 {{255, 0, 0, 0, 170, 85, 255, 255, 255}, {0, 0, 0, 85, 85, 85, 170, 170, 170}}, {},
+                 true),
+         colour},
+        {"PNG grey 8", MakePng(2, 2, PNG_COLOR_TYPE_GRAY, 8, {{0, 85}, {170, 255}}), grey},
+        {"PNG grey 16",
+         MakePng(2, 2, PNG_COLOR_TYPE_GRAY, 16, {{0, 0, 0x55, 0x55}, {0xaa, 0xaa, 0xff, 0xff}}),
+         grey},
+        {"PNG grey 2", MakePng(2, 2, PNG_COLOR_TYPE_GRAY, 2, {{0x10}, {0xb0}}), grey},
+        {"PNG palette 4",
+         MakePng(3, 2, PNG_COLOR_TYPE_PALETTE, 4, {{0x01, 0x20}, {0x34, 0x50}},
+                 {{255, 0, 0},
+                  {0, 170, 85},
+                  {255, 255, 255},
+                  {0, 0, 0},
+                  {85, 85, 85},
+                  {170, 170, 170}}),
+         colour},
+        // Transparent parts over black: alpha 0 and 2/3 of full.
+        {"PNG RGBA",
+         MakePng(2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {{255, 255, 255, 0, 255, 0, 0, 170}}),
+         Image{2, 1, {kK, {170, 0, 0}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const pcx_tool::ReadResult read = pcx_tool::DecodeImage(c.File);
+        ASSERT_TRUE(read.Picture.has_value()) << read.Error;
+        EXPECT_EQ(read.Picture->Width, c.Want.Width);
+        EXPECT_EQ(read.Picture->Height, c.Want.Height);
+        EXPECT_TRUE(read.Picture->Pixels == c.Want.Pixels);
+    }
+}
+
+TEST(ImageReader, DamagedFilesSayWhy) {
+    const std::vector<std::uint8_t> png = MakePng(
+        3, 2, PNG_COLOR_TYPE_RGB, 8, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {9, 8, 7, 6, 5, 4, 3, 2, 1}});
+    struct Case {
+        const char* Name;
+        std::vector<std::uint8_t> File;
+        const char* Reason;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {}, "empty"},
+        {"text", Bytes("hello, world\n"), "not a PNG or netpbm"},
+        {"short P6", Bytes("P6 3 2 255\n\x01\x02"), "ends early"},
+        {"short P2", Bytes("P2 2 2 255 1 2 3"), "ends early"},
+        {"no height", Bytes("P6 3"), "header"},
+        {"zero width", Bytes("P5 0 2 255\n"), "empty"},
+        {"sample above maxval", Bytes("P2 1 1 7 9"), "maxval"},
+        {"maxval too big", Bytes("P5 1 1 70000\n\0\0"), "maxval"},
+        {"PBM with a 2", Bytes("P1 2 1 0 2"), "0 and 1"},
+        {"cut PNG", std::vector<std::uint8_t>(png.begin(), png.begin() + 40), "PNG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const pcx_tool::ReadResult read = pcx_tool::DecodeImage(c.File);
+        EXPECT_FALSE(read.Picture.has_value());
+        EXPECT_NE(read.Error.find(c.Reason), std::string::npos) << read.Error;
+    }
+}
+
+TEST(Scaling, FitsTheVisibleScreenKeepingTheAspect) {
+    struct Case {
+        int Width, Height;
+        pcx_tool::Size Want;
+    };
+    for (const Case c :
+         {Case{616, 432, {616, 432}}, Case{70, 46, {616, 405}}, Case{1, 1, {432, 432}},
+          Case{2000, 100, {616, 31}}, Case{617, 433, {616, 432}}, Case{9, 1000, {4, 432}},
+          Case{100000, 1, {616, 1}}, Case{1232, 864, {616, 432}}}) {
+        EXPECT_EQ(pcx_tool::FitSize(c.Width, c.Height), c.Want) << c.Width << "x" << c.Height;
+    }
+}
+
+TEST(Scaling, AveragesAndInterpolatesInLinearLight) {
+    for (int v = 0; v < 256; ++v) {
+        ASSERT_EQ(pcx_tool::FromLinear(pcx_tool::ToLinear(static_cast<std::uint8_t>(v))), v);
+    }
+    // Half black, half white is half the light: sRGB 188, not 128.
+    const Image checker{2, 2, {kK, kW, kW, kK}};
+    EXPECT_EQ(pcx_tool::Scale(checker, 1, 1).Pixels, (std::vector<Rgb>{Rgb{188, 188, 188}}));
+    // A 3-to-2 shrink: the middle pixel counts half for each side.
+    const Image row{3, 1, {kW, kK, kK}};
+    const Image shrunk = pcx_tool::Scale(row, 2, 1);
+    const std::uint8_t two_thirds = pcx_tool::FromLinear(2.0f / 3);
+    EXPECT_EQ(shrunk.Pixels[0], (Rgb{two_thirds, two_thirds, two_thirds}));
+    EXPECT_EQ(shrunk.Pixels[1], kK);
+    // Growing 2 to 4: the edges keep their colours, between lie 1/4 and 3/4.
+    const Image pair{2, 1, {kK, kW}};
+    const Image grown = pcx_tool::Scale(pair, 4, 1);
+    const std::uint8_t quarter = pcx_tool::FromLinear(0.25f);
+    const std::uint8_t three_quarters = pcx_tool::FromLinear(0.75f);
+    EXPECT_EQ(grown.Pixels, (std::vector<Rgb>{kK,
+                                              {quarter, quarter, quarter},
+                                              {three_quarters, three_quarters, three_quarters},
+                                              kW}));
+    // A flat picture stays flat at any size.
+    const Image flat{5, 3, std::vector<Rgb>(15, Rgb{200, 30, 90})};
+    for (const Image& scaled : {pcx_tool::Scale(flat, 616, 370), pcx_tool::Scale(flat, 2, 1)}) {
+        EXPECT_TRUE(std::all_of(scaled.Pixels.begin(), scaled.Pixels.end(), [](Rgb p) {
+            return p == Rgb{200, 30, 90};
+        }));
+    }
+}
+
+TEST(Scaling, CropKeepsTheTopLeft) {
+    Image big{700, 500, {}};
+    for (int i = 0; i < 700 * 500; ++i) {
+        big.Pixels.push_back({static_cast<std::uint8_t>(i % 700 % 256),
+                              static_cast<std::uint8_t>(i / 700 % 256), 0});
+    }
+    const Image cropped = pcx_tool::CropToScreen(big);
+    ASSERT_EQ(cropped.Width, 616);
+    ASSERT_EQ(cropped.Height, 432);
+    EXPECT_EQ(cropped.At(615, 431), big.At(615, 431));
+    EXPECT_EQ(cropped.At(300, 200), big.At(300, 200));
+    const Image small{3, 2, {kR, kG, kW, kK, kD, kL}};
+    EXPECT_TRUE(pcx_tool::CropToScreen(small).Pixels == small.Pixels);
+}
+
+TEST(Colours, FewColoursGetTheirNearestScreenColoursDarkFirst) {
+    // Off the screen colours by a little; the nearest of each must be chosen.
+    const Image picture{
+        5, 1, {{250, 5, 0}, {80, 90, 85}, {0, 0, 0}, {255, 250, 250}, {0, 160, 90}}};
+    const pcx_tool::Palette palette = pcx_tool::ChoosePalette(picture);
+    for (const pcx_tool::EgaColour want :
+         {pcx_tool::EgaColour{3, 0, 0}, {1, 1, 1}, {0, 0, 0}, {3, 3, 3}, {0, 2, 1}}) {
+        EXPECT_NE(std::find(palette.begin(), palette.end(), want), palette.end());
+    }
+    EXPECT_EQ(palette[0], (pcx_tool::EgaColour{0, 0, 0}));
+    EXPECT_EQ(palette[15], (pcx_tool::EgaColour{3, 3, 3}));
+    for (int i = 1; i < 16; ++i) {
+        EXPECT_LE(pcx_tool::ToLab(pcx_tool::ToRgb(palette[i - 1])).L,
+                  pcx_tool::ToLab(pcx_tool::ToRgb(palette[i])).L);
+        EXPECT_NE(palette[i - 1], palette[i]);
+    }
+    const pcx_tool::IndexedImage mapped = pcx_tool::Quantize(picture, palette, false);
+    EXPECT_EQ(palette[mapped.Pixels[0]], (pcx_tool::EgaColour{3, 0, 0}));
+    EXPECT_EQ(palette[mapped.Pixels[4]], (pcx_tool::EgaColour{0, 2, 1}));
+}
+
+TEST(Colours, DiffusionKeepsTheLight) {
+    // Mid grey from black and white only: a fifth of the pixels white, the
+    // share of linear light, not a half.
+    pcx_tool::Palette black_and_white{};
+    black_and_white.fill({0, 0, 0});
+    black_and_white[15] = {3, 3, 3};
+    const Image grey{200, 200, std::vector<Rgb>(40000, Rgb{128, 128, 128})};
+    const auto plain = pcx_tool::Quantize(grey, black_and_white, false);
+    const auto dithered = pcx_tool::Quantize(grey, black_and_white, true);
+    const auto whites = [](const pcx_tool::IndexedImage& image) {
+        return std::count(image.Pixels.begin(), image.Pixels.end(), 15) /
+               static_cast<double>(image.Pixels.size());
+    };
+    EXPECT_TRUE(whites(plain) == 0.0 || whites(plain) == 1.0);
+    EXPECT_NEAR(whites(dithered), pcx_tool::ToLinear(128), 0.005);
+}
+
+}  // namespace
