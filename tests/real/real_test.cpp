@@ -144,6 +144,9 @@ TEST(RealProductAndQuotient, SmallExactCases) {
     EXPECT_EQ(Hex(FromInt(1) / FromInt(2)), Hex(kHalf));
     EXPECT_EQ(Hex(real::Zero * FromInt(5)), "00 00 00 00 00 00");
     EXPECT_EQ(Hex(real::Zero / FromInt(5)), "00 00 00 00 00 00");
+    // (2 - 2^-38) * (1 + 2^-39) = 2 - 2^-78 rounds up to 2.
+    EXPECT_EQ(Hex(MakeReal(0x81, 0xFE, 0xFF, 0xFF, 0xFF, 0x7F) * MakeReal(0x81, 1, 0, 0, 0, 0x80)),
+              "82 00 00 00 00 80");
     // 1/3 and 2/3: the bit below the last place is 1, so they round up.
     EXPECT_EQ(Hex(real::One / FromInt(3)), "7F AB AA AA AA 2A");
     EXPECT_EQ(Hex(kTwo / FromInt(3)), "80 AB AA AA AA 2A");
@@ -218,8 +221,8 @@ TEST(RealFaults, ExponentAbove255IsError205) {
         [] { Keep(kLargest - (-kLargest)); },
         [] { Keep(kLargest / kHalf); },
         [] { Keep(MakeReal(0xC1, 0, 0, 0, 0, 0) * MakeReal(0xC0, 0, 0, 0, 0, 0)); },
-        // Rounding carries the largest significand over into a new exponent.
-        [] { Keep(kLargest * MakeReal(0x81, 0x01, 0, 0, 0, 0)); },
+        // Rounding carries the significand over into a new exponent.
+        [] { Keep(MakeReal(0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0x7F) * MakeReal(0x81, 1, 0, 0, 0, 0)); },
         [] { Keep(kLargest + MakeReal(0xFF - 40, 0, 0, 0, 0, 0)); },
     };
     for (const auto& body : overflows) {
