@@ -29,11 +29,17 @@ bool DosOpen(const char* name, uint16_t& handle) {
         return false;
     }
     const std::filesystem::path path = m.current_directory_ / name;
+    // Look before opening, so that a device is never opened at all (opening
+    // one can have effects of its own); the check after the open closes the
+    // gap where the name changed in between.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
-    struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return false;
