@@ -15,7 +15,7 @@ namespace {
 
 // Far beyond any picture worth showing on a 616x432 screen, but it keeps a
 // forged header from asking for gigabytes.
-constexpr long long kMaxPixels = 1LL << 28;
+constexpr long long kMaxPixels = 1LL << 26;
 
 struct NetpbmCursor {
     std::span<const std::uint8_t> Bytes;
@@ -101,7 +101,10 @@ ReadResult DecodeNetpbm(std::span<const std::uint8_t> bytes) {
     const std::size_t row_bytes = kind == 4
                                       ? static_cast<std::size_t>((width + 7) / 8)
                                       : static_cast<std::size_t>(width) * channels * sample_bytes;
-    if (raw && bytes.size() - in.Position < row_bytes * static_cast<std::size_t>(height)) {
+    // A plain-text sample takes at least one character.
+    const std::size_t needed = raw ? row_bytes * static_cast<std::size_t>(height)
+                                   : static_cast<std::size_t>(width * height) * channels;
+    if (bytes.size() - in.Position < needed) {
         return Fail("the picture data ends early");
     }
 

@@ -25,6 +25,7 @@ constexpr const char* kUsage =
     "               its aspect, to the largest size within 616x432)\n"
     "  --no-dither  map each pixel to its nearest colour (default: error\n"
     "               diffusion)\n"
+    "  --           ends the options (for a file name that starts with -)\n"
     "  -h, --help   show this text\n"
     "The 16 colours are chosen from the 64 the screen can show; colour 0 is the\n"
     "darkest, colour 15 (the frame cursor's) the lightest.\n"

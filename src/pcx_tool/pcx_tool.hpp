@@ -87,7 +87,7 @@ struct ReadResult {
 };
 
 // PNG (any colour type and depth; transparency over black) or netpbm P1..P6
-// (any maxval; the first picture of the file).
+// (any maxval; the first picture of the file), up to 2^26 pixels.
 ReadResult ReadImage(const std::filesystem::path& path);
 ReadResult DecodeImage(std::span<const std::uint8_t> bytes);
 ReadResult DecodePng(std::span<const std::uint8_t> bytes);
@@ -126,7 +126,7 @@ IndexedImage Convert(const Image& picture, const ConvertOptions& options);
 
 // PCX version 5, run-length coded, four planes of one bit, an even
 // BytesPerLine, Xmin = Ymin = 0, the colour map holding level x 55h. Runs end
-// at the end of every plane row.
+// at the end of every plane row. Sides from 1 to 65535.
 std::vector<std::uint8_t> EncodePcx(const IndexedImage& picture);
 
 // Writes to a temporary file beside path and renames it into place, so a

@@ -48,7 +48,7 @@ bool DecodeRgba(png_structp png, png_infop info, std::vector<std::uint8_t>* rgba
     png_read_info(png, info);
     *width = png_get_image_width(png, info);
     *height = png_get_image_height(png, info);
-    if (static_cast<unsigned long long>(*width) * *height > (1ULL << 28)) {
+    if (static_cast<unsigned long long>(*width) * *height > (1ULL << 26)) {
         png_error(png, "the picture is too large");
     }
     png_set_expand(png);  // palette and low bit depths to 8 bits, tRNS to alpha
