@@ -1,0 +1,61 @@
+#include "host/sdl/audio.hpp"
+
+#include <cstdio>
+
+namespace host::sdl {
+
+Audio::Audio() : subsystem_(SDL_INIT_AUDIO) {
+    if (!subsystem_.Ok()) {
+        std::fprintf(stderr, "affine-demo: no sound: %s\n", SDL_GetError());
+        return;
+    }
+    // The generator's rate is fixed before the device exists; SDL converts
+    // if the device wants another.
+    tone_ = std::make_unique<ToneGenerator>(kSampleRate);
+    SDL_AudioSpec want{};
+    want.freq = kSampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = kBufferSamples;
+    want.callback = &Audio::Callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (id == 0) {
+        std::fprintf(stderr, "affine-demo: no sound: %s\n", SDL_GetError());
+        return;
+    }
+    // The generator is set up; from here the callback may run.
+    device_.emplace(id);
+    SDL_PauseAudioDevice(id, 0);
+}
+
+void Audio::Callback(void* self, Uint8* stream, int length_bytes) {
+    auto* audio = static_cast<Audio*>(self);
+    audio->tone_->Generate(reinterpret_cast<int16_t*>(stream),
+                           length_bytes / static_cast<int>(sizeof(int16_t)));
+}
+
+void Audio::SpeakerOn(int tone_hz) {
+    if (device_) {
+        tone_->Start(tone_hz);
+    }
+}
+
+void Audio::SpeakerOff() {
+    if (device_) {
+        tone_->Stop();
+    }
+}
+
+void Audio::Pause(int delay_ms) {
+    if (delay_ms <= 0) {
+        return;
+    }
+    if (device_) {
+        tone_->Extend(delay_ms);
+    }
+    SDL_Delay(static_cast<Uint32>(delay_ms));
+}
+
+}  // namespace host::sdl

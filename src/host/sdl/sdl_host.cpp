@@ -1,0 +1,230 @@
+// The wait of the key reader: clock, present, events, sleep. See
+// sdl_host.hpp for how the pieces meet.
+#include "host/sdl/sdl_host.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include "host/png_writer.hpp"
+#include "host/sdl/key_map.hpp"
+#include "machine/machine.hpp"
+#include "machine/pc.hpp"
+
+namespace host::sdl {
+
+namespace {
+
+constexpr Uint64 kTitleNoteMs = 3000;
+
+void LogTiming(bool on, const char* what, int detail = -1) {
+    if (!on) {
+        return;
+    }
+    if (detail >= 0) {
+        std::fprintf(stderr, "affine-demo: timing %s %.6f %d\n", what, MonotonicSeconds(), detail);
+    } else {
+        std::fprintf(stderr, "affine-demo: timing %s %.6f\n", what, MonotonicSeconds());
+    }
+}
+
+}  // namespace
+
+double MonotonicSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+Options OptionsFromEnvironment() {
+    Options options;
+    if (const char* scale = std::getenv("AFFINE_DEMO_SCALE"); scale != nullptr && *scale != 0) {
+        char* end = nullptr;
+        const long n = std::strtol(scale, &end, 10);
+        if (*end == 0 && n >= 1 && n <= 16) {
+            options.WindowScale = static_cast<int>(n);
+        } else {
+            std::fprintf(stderr, "affine-demo: ignoring AFFINE_DEMO_SCALE=%s (want 1 to 16)\n",
+                         scale);
+        }
+    }
+    if (const char* timing = std::getenv("AFFINE_DEMO_TIMING"); timing != nullptr) {
+        options.Timing = std::string(timing) == "1";
+    }
+    return options;
+}
+
+std::filesystem::path NextCapturePath(const std::filesystem::path& directory, int& first_number) {
+    for (int n = std::max(1, first_number);; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "image%04d.png", n);
+        std::filesystem::path path = directory / "capture" / name;
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec) && !ec) {
+            first_number = n + 1;
+            return path;
+        }
+    }
+}
+
+SdlHost::SdlHost(const Options& options)
+    : options_(options), window_(options.WindowScale), start_ticks_(SDL_GetTicks64()) {}
+
+void SdlHost::SyncClock(machine::Machine& machine) {
+    // Pauses advance the machine's clock too; it never goes back.
+    const auto now_ms = static_cast<int64_t>(SDL_GetTicks64() - start_ticks_);
+    if (now_ms > machine.ClockMs()) {
+        machine.SetClockMs(now_ms);
+    }
+}
+
+void SdlHost::Present(machine::Machine& machine) {
+    machine::RenderScreen(machine, screen_, machine::BlinkPhase::FromClock);
+    if (window_.Show(screen_)) {
+        LogTiming(options_.Timing, shown_once_ ? "present" : "first-present");
+        shown_once_ = true;
+    }
+}
+
+int SdlHost::WaitTimeout(const machine::Machine& machine) const {
+    int timeout = -1;
+    if (screen_.Width == 720) {
+        // Blinking text changes every 16 display frames, the cursor every 8.
+        const machine::BiosState& bios = machine.Bios();
+        const bool cursor_shown =
+            bios.CursorRow < machine::kTextRows && bios.CursorColumn < machine::kTextColumns;
+        const int64_t period = cursor_shown ? 8 : 16;
+        const int64_t next_frame = (machine.FrameCounter() / period + 1) * period;
+        const int64_t next_ms = (next_frame * 1000 + 69) / 70;
+        timeout = static_cast<int>(std::max<int64_t>(1, next_ms - machine.ClockMs()));
+    }
+    if (title_until_ticks_ != 0) {
+        const Uint64 now = SDL_GetTicks64();
+        const int left = now >= title_until_ticks_ ? 1 : static_cast<int>(title_until_ticks_ - now);
+        timeout = timeout < 0 ? left : std::min(timeout, left);
+    }
+    return timeout;
+}
+
+void SdlHost::WaitForInput(machine::Machine& machine) {
+    for (;;) {
+        SyncClock(machine);
+        Present(machine);
+        if (title_until_ticks_ != 0 && SDL_GetTicks64() >= title_until_ticks_) {
+            window_.SetTitle(nullptr);
+            title_until_ticks_ = 0;
+        }
+        bool delivered = false;
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            delivered |= HandleEvent(machine, event);
+        }
+        if (delivered) {
+            return;
+        }
+        if (SDL_WaitEventTimeout(&event, WaitTimeout(machine)) && HandleEvent(machine, event)) {
+            // Whatever else came with it is taken on the next round.
+            while (SDL_PollEvent(&event)) {
+                HandleEvent(machine, event);
+            }
+            return;
+        }
+    }
+}
+
+bool SdlHost::HandleEvent(machine::Machine& machine, const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            // Closing the window ends the program as Esc does, but without
+            // the switch to text mode: there is nothing left to show it.
+            machine::EndProgram(0);
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                machine::EndProgram(0);
+            }
+            window_.HandleWindowEvent(event);
+            return false;
+        case SDL_KEYDOWN:
+            return HandleKeyDown(machine, event.key);
+        default:
+            window_.HandleWindowEvent(event);
+            return false;
+    }
+}
+
+bool SdlHost::HandleKeyDown(machine::Machine& machine, const SDL_KeyboardEvent& key) {
+    const SDL_Scancode code = key.keysym.scancode;
+    const Uint16 mod = key.keysym.mod;
+    switch (WindowKeyOf(code, mod)) {
+        case WindowKey::ToggleFullscreen:
+            if (key.repeat == 0) {
+                window_.ToggleFullscreen();
+            }
+            return false;
+        case WindowKey::Screenshot:
+            if (key.repeat == 0) {
+                Screenshot(machine);
+            }
+            return false;
+        case WindowKey::Break:
+            if (key.repeat != 0) {
+                return false;
+            }
+            LogTiming(options_.Timing, "break");
+            machine.RequestBreak();
+            return true;
+        case WindowKey::None:
+            break;
+    }
+    const auto keystroke = KeystrokeOf(code, mod);
+    if (!keystroke) {
+        return false;
+    }
+    LogTiming(options_.Timing, "key", code);
+    machine.PushKey(*keystroke);
+    return true;
+}
+
+void SdlHost::Screenshot(const machine::Machine& machine) {
+    machine::Screen shot;
+    machine::RenderScreen(machine, shot, machine::BlinkPhase::Visible);
+    const std::filesystem::path path = NextCapturePath(".", next_capture_);
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    const std::string error = WritePalettePng(shot, path);
+    const std::string name = path.lexically_normal().string();
+    std::string note;
+    if (error.empty()) {
+        std::fprintf(stderr, "affine-demo: screenshot saved as %s\n", name.c_str());
+        note = "affine-demo - saved " + name;
+    } else {
+        std::fprintf(stderr, "affine-demo: screenshot not saved: %s\n", error.c_str());
+        note = "affine-demo - screenshot not saved";
+    }
+    window_.SetTitle(note.c_str());
+    title_until_ticks_ = SDL_GetTicks64() + kTitleNoteMs;
+}
+
+uint8_t SdlHost::ShiftFlags(uint8_t) {
+    // The keys' state as it is now. Pumping only queues the events; the
+    // next wait delivers them in order.
+    SDL_PumpEvents();
+    const Uint8* keys = SDL_GetKeyboardState(nullptr);
+    return static_cast<uint8_t>((keys[SDL_SCANCODE_LSHIFT] ? machine::kLeftShiftFlag : 0) |
+                                (keys[SDL_SCANCODE_RSHIFT] ? machine::kRightShiftFlag : 0));
+}
+
+void SdlHost::SpeakerOn(int tone_hz) {
+    audio_.SpeakerOn(tone_hz);
+}
+
+void SdlHost::SpeakerOff() {
+    audio_.SpeakerOff();
+}
+
+void SdlHost::Pause(int delay_ms) {
+    audio_.Pause(delay_ms);
+}
+
+}  // namespace host::sdl

@@ -1,0 +1,70 @@
+// The window host: the program's screen in a window, the keyboard by key
+// position, the speaker through SDL audio.
+//
+// The program's key reader blocks in WaitForInput. There the host brings
+// the machine's clock up to real time, presents the screen if the picture
+// changed, and turns every pending SDL event into keystrokes in the
+// machine's buffer, in order; with nothing to deliver it sleeps in
+// SDL_WaitEventTimeout until the next event or the next change of blinking
+// text. Keys pressed while the program is busy wait in SDL's queue.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <filesystem>
+
+#include "host/host.hpp"
+#include "host/sdl/audio.hpp"
+#include "host/sdl/window.hpp"
+#include "machine/screen.hpp"
+
+namespace host::sdl {
+
+struct Options {
+    int WindowScale = 0;  // AFFINE_DEMO_SCALE: first size 640N x 480N; 0 (default) by the desktop
+    bool Timing = false;  // AFFINE_DEMO_TIMING=1: timestamps of keys and presents on stderr
+};
+
+// Options from the environment.
+Options OptionsFromEnvironment();
+
+// Seconds on the monotonic clock, as the timing lines print them.
+double MonotonicSeconds();
+
+// capture/imageNNNN.png under directory: the first number not taken yet,
+// from first_number on.
+std::filesystem::path NextCapturePath(const std::filesystem::path& directory, int& first_number);
+
+class SdlHost : public Host {
+  public:
+    // Throws SdlError when no window can be opened.
+    explicit SdlHost(const Options& options);
+
+    void WaitForInput(machine::Machine& machine) override;
+    uint8_t ShiftFlags(uint8_t taken_flags) override;
+    void SpeakerOn(int tone_hz) override;
+    void SpeakerOff() override;
+    void Pause(int delay_ms) override;
+
+  private:
+    void SyncClock(machine::Machine& machine);
+    void Present(machine::Machine& machine);
+    // True when the event delivered a keystroke or a break request.
+    bool HandleEvent(machine::Machine& machine, const SDL_Event& event);
+    bool HandleKeyDown(machine::Machine& machine, const SDL_KeyboardEvent& key);
+    void Screenshot(const machine::Machine& machine);
+    // Milliseconds until something on the screen changes by itself, or -1.
+    int WaitTimeout(const machine::Machine& machine) const;
+
+    Options options_;
+    Window window_;  // SDL's video first: audio and events depend on it
+    Audio audio_;
+    Uint64 start_ticks_;
+    machine::Screen screen_;
+    bool shown_once_ = false;
+    int next_capture_ = 1;
+    Uint64 title_until_ticks_ = 0;  // the title shows a note until then; 0: none
+};
+
+}  // namespace host::sdl

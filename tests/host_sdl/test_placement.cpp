@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "host/sdl/window.hpp"
+
+namespace host::sdl {
+namespace {
+
+struct PlaceCase {
+    int Width, Height, AspectX, AspectY, OutputWidth, OutputHeight;
+    SDL_Rect Target;
+    int PrescaleWidth, PrescaleHeight;
+};
+
+TEST(Placement, WholeScalesLetterboxedAndTextAtFourToThree) {
+    const PlaceCase cases[] = {
+        // Graphics: square pixels, the largest whole scale, centred.
+        {640, 480, 1, 1, 640, 480, {0, 0, 640, 480}, 0, 0},
+        {640, 480, 1, 1, 1280, 960, {0, 0, 1280, 960}, 0, 0},
+        {640, 480, 1, 1, 1500, 1000, {110, 20, 1280, 960}, 0, 0},
+        {640, 480, 1, 1, 1920, 1080, {320, 60, 1280, 960}, 0, 0},
+        {640, 480, 1, 1, 2560, 1440, {320, 0, 1920, 1440}, 0, 0},
+        // Text: whole rows, 4/3 of the height wide, by way of a prescale
+        // that is a whole multiple of 720 and at least as wide.
+        {720, 400, 20, 27, 640, 480, {53, 40, 533, 400}, 720, 400},
+        {720, 400, 20, 27, 1280, 960, {106, 80, 1067, 800}, 1440, 800},
+        {720, 400, 20, 27, 1920, 1080, {426, 140, 1067, 800}, 1440, 800},
+        {720, 400, 20, 27, 2560, 1440, {480, 120, 1600, 1200}, 2160, 1200},
+    };
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.Width << "x" << c.Height << " in " << c.OutputWidth
+                                          << "x" << c.OutputHeight);
+        const Placement p =
+            PlaceScreen(c.Width, c.Height, c.AspectX, c.AspectY, c.OutputWidth, c.OutputHeight);
+        EXPECT_EQ(p.Target.x, c.Target.x);
+        EXPECT_EQ(p.Target.y, c.Target.y);
+        EXPECT_EQ(p.Target.w, c.Target.w);
+        EXPECT_EQ(p.Target.h, c.Target.h);
+        EXPECT_EQ(p.PrescaleWidth, c.PrescaleWidth);
+        EXPECT_EQ(p.PrescaleHeight, c.PrescaleHeight);
+    }
+}
+
+TEST(Placement, SmallerThanThePictureStillFits) {
+    const Placement p = PlaceScreen(640, 480, 1, 1, 320, 200);
+    EXPECT_LE(p.Target.w, 320);
+    EXPECT_LE(p.Target.h, 200);
+    EXPECT_GE(p.Target.x, 0);
+    EXPECT_GE(p.Target.y, 0);
+}
+
+TEST(Placement, FirstWindowFitsThreeQuartersOfTheDesktop) {
+    EXPECT_EQ(FirstWindowScale(1920, 1080), 1);  // 1440x810: 2x would be 1280x960
+    EXPECT_EQ(FirstWindowScale(1920, 1440), 2);
+    EXPECT_EQ(FirstWindowScale(2560, 1440), 2);
+    EXPECT_EQ(FirstWindowScale(3840, 2160), 3);
+    EXPECT_EQ(FirstWindowScale(800, 600), 1);
+    EXPECT_EQ(FirstWindowScale(320, 200), 1);
+}
+
+}  // namespace
+}  // namespace host::sdl

@@ -1,0 +1,476 @@
+#!/usr/bin/python3
+"""The window host driven as a person would, under a virtual X display.
+
+Each case starts its own Xvfb, runs the real affine-demo in a scratch
+directory that holds a test picture, types with xdotool (real X input), and
+looks at the window with ImageMagick's import. The graphics screen is
+compared pixel for pixel, scaled back, with the headless runner's snapshot
+after the same keys.
+
+usage: window_test.py CASE --demo BIN --headless BIN --wm-delete BIN
+Exit status 77 (a skip) when Xvfb, xdotool or import is missing.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_picture  # noqa: E402
+
+SKIP = 77
+SCALE = 2  # AFFINE_DEMO_SCALE: the window opens at 1280x960
+WIDTH, HEIGHT = 640 * SCALE, 480 * SCALE
+
+# The same keys for the window (xdotool key names, "shift:" holding Shift)
+# and for the headless runner.
+MOVES = ["Right"] * 8 + ["Down"] * 6 + ["Prior"] * 3
+TARGET = ["Right"] * 40 + ["Down"] * 20 + ["shift:Right"] * 4 + ["Next"] * 2
+HEADLESS_NAMES = {"Return": "Enter", "Escape": "Esc", "Prior": "PgUp", "Next": "PgDn"}
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def headless_token(key):
+    if key.startswith("shift:"):
+        return "Shift+" + headless_token(key[6:])
+    return HEADLESS_NAMES.get(key, key)
+
+
+class VirtualDisplay:
+    def __init__(self, width=1920, height=1440):
+        read_fd, write_fd = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            number = f.readline().strip()
+        check(number.isdigit(), "Xvfb did not start")
+        self.name = ":" + number
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+class Demo:
+    """affine-demo in a window; its timing lines on stderr tell what it did."""
+
+    def __init__(self, args, display, directory, env=None):
+        self.display = display
+        self.log_path = os.path.join(directory, "stderr.txt")
+        self.log = open(self.log_path, "w")
+        environment = dict(os.environ, DISPLAY=display.name, AFFINE_DEMO_TIMING="1",
+                           AFFINE_DEMO_SCALE=str(SCALE), SDL_AUDIODRIVER="dummy")
+        environment.pop("WAYLAND_DISPLAY", None)
+        environment.update(env or {})
+        self.started = time.monotonic()
+        self.process = subprocess.Popen([args.demo], cwd=directory, env=environment,
+                                        stdout=subprocess.DEVNULL, stderr=self.log)
+        self.keys_sent = 0
+        self.wait_for_line("first-present")
+        self.window = self.xdotool("search", "--sync", "--pid", str(self.process.pid)).split()[0]
+
+    def lines(self):
+        with open(self.log_path) as f:
+            return f.read().splitlines()
+
+    def timing(self, event):
+        """Times of the timing lines for event, in order."""
+        pattern = re.compile(r"affine-demo: timing (\S+) ([0-9.]+)")
+        return [float(m.group(2)) for m in map(pattern.match, self.lines())
+                if m and m.group(1) == event]
+
+    def wait_for_line(self, event, count=1, timeout=10):
+        deadline = time.monotonic() + timeout
+        while len(self.timing(event)) < count:
+            check(self.process.poll() is None,
+                  f"affine-demo ended ({self.process.returncode}) before '{event}':\n" +
+                  "\n".join(self.lines()))
+            check(time.monotonic() < deadline, f"no '{event}' line #{count}")
+            time.sleep(0.02)
+
+    def xdotool(self, *words):
+        result = subprocess.run(["xdotool", *words], env=dict(os.environ, DISPLAY=self.display.name),
+                                capture_output=True, text=True, timeout=20)
+        check(result.returncode == 0 and "No such key" not in result.stderr,
+              f"xdotool {' '.join(words)}: {result.stderr}")
+        return result.stdout
+
+    def press(self, keys, counted=True):
+        """Types keys one at a time; 'shift:KEY' holds Shift around KEY for
+        long enough that the program sees it held when it handles KEY."""
+        for key in keys:
+            if key.startswith("shift:"):
+                self.xdotool("keydown", "Shift_L")
+                time.sleep(0.05)
+                self.xdotool("key", key[6:])
+                if counted:
+                    self.keys_sent += 1
+                    self.wait_for_line("key", self.keys_sent)
+                time.sleep(0.1)
+                self.xdotool("keyup", "Shift_L")
+            else:
+                self.xdotool("key", key)
+                if counted:
+                    self.keys_sent += 1
+        if counted:
+            self.wait_for_line("key", self.keys_sent)
+        self.settle()
+
+    def settle(self, quiet=0.3):
+        """Waits until the program has written nothing for quiet seconds."""
+        size = -1
+        while True:
+            time.sleep(quiet)
+            now = os.path.getsize(self.log_path)
+            if now == size:
+                return
+            size = now
+
+    def screenshot(self):
+        """The window's pixels as (width, height, RGB bytes)."""
+        geometry = self.xdotool("getwindowgeometry", self.window)
+        w, h = map(int, re.search(r"Geometry: (\d+)x(\d+)", geometry).groups())
+        data = subprocess.run(["import", "-silent", "-window", self.window, "-depth", "8", "rgb:-"],
+                              env=dict(os.environ, DISPLAY=self.display.name), capture_output=True,
+                              timeout=20).stdout
+        check(len(data) == w * h * 3, f"import gave {len(data)} bytes for {w}x{h}")
+        return w, h, data
+
+    def cpu_ticks(self):
+        fields = open(f"/proc/{self.process.pid}/stat").read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])  # utime + stime
+
+    def wait_exit(self, timeout=10):
+        try:
+            code = self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            raise Failure("affine-demo did not end")
+        self.log.close()
+        return code
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+
+
+def headless_snapshot(args, directory, keys):
+    """The headless runner's snapshot after keys, as its PNG file's bytes and
+    as RGB bytes."""
+    out = os.path.join(directory, "headless")
+    shutil.rmtree(out, ignore_errors=True)
+    script = " ".join(headless_token(k) for k in keys) + " snap"
+    result = subprocess.run([args.headless, "-C", directory, "--out", out, "--keys", script],
+                            capture_output=True, text=True, timeout=60)
+    check(result.returncode == 2, f"headless runner: {result.returncode} {result.stderr}")
+    png = os.path.join(out, "001.png")
+    rgb = subprocess.run(["convert", png, "-depth", "8", "rgb:-"], capture_output=True,
+                         check=True).stdout
+    with open(png, "rb") as f:
+        return f.read(), rgb
+
+
+def compare_scaled(window, snapshot, scale, left, top, width=640, height=480):
+    """Every window pixel in the picture's place equals the snapshot's pixel
+    it scales; everything around it is black."""
+    w, h, data = window
+    check(len(snapshot) == width * height * 3, "snapshot size")
+    black = bytes(3)
+    mismatches = []
+    for y in range(h):
+        row = data[y * w * 3:(y + 1) * w * 3]
+        sy = (y - top) // scale
+        if y < top or sy >= height:
+            check(row == black * w, f"window row {y} should be black")
+            continue
+        source = snapshot[sy * width * 3:(sy + 1) * width * 3]
+        expected = b"".join(source[x * 3:x * 3 + 3] * scale for x in range(width))
+        check(row[:left * 3] == black * left and
+              row[(left + width * scale) * 3:] == black * (w - left - width * scale),
+              f"window row {y}: the bars beside the picture should be black")
+        inside = row[left * 3:(left + width * scale) * 3]
+        if inside != expected:
+            for x in range(width * scale):
+                if inside[x * 3:x * 3 + 3] != expected[x * 3:x * 3 + 3]:
+                    mismatches.append((x // scale, sy))
+                    break
+    if mismatches and os.environ.get("WINDOW_TEST_KEEP"):
+        keep = os.environ["WINDOW_TEST_KEEP"]
+        os.makedirs(keep, exist_ok=True)
+        with open(os.path.join(keep, "window.ppm"), "wb") as f:
+            f.write(b"P6 %d %d 255\n" % (w, h) + data)
+        with open(os.path.join(keep, "snapshot.ppm"), "wb") as f:
+            f.write(b"P6 %d %d 255\n" % (width, height) + snapshot)
+    check(not mismatches, f"{len(mismatches)} rows differ from the snapshot, first at "
+          f"picture pixel {mismatches[:3]} (WINDOW_TEST_KEEP=DIR keeps both pictures)")
+
+
+def colours(rgb):
+    counts = {}
+    for i in range(0, len(rgb), 3):
+        counts[rgb[i:i + 3]] = counts.get(rgb[i:i + 3], 0) + 1
+    return counts
+
+
+def case_session(args, display, directory):
+    demo = Demo(args, display, directory)
+    try:
+        # The title screen: text rows scaled by whole numbers (each row of
+        # the 720x400 screen twice), at 4:3 (1067 wide), in black bars.
+        w, h, data = demo.screenshot()
+        check((w, h) == (WIDTH, HEIGHT), f"window {w}x{h}")
+        rows = [data[y * w * 3:(y + 1) * w * 3] for y in range(h)]
+        for y in range(80):
+            check(rows[y] == bytes(w * 3) and rows[h - 1 - y] == bytes(w * 3),
+                  "bars above and below the text")
+        for y in range(80, 880, 2):
+            check(rows[y] == rows[y + 1], f"text row {y} not doubled")
+        left = (w - 1067) // 2
+        for y in range(80, 880):
+            check(rows[y][:left * 3] == bytes(left * 3), f"bar left of text row {y}")
+            check(rows[y][(left + 1067) * 3:] == bytes((w - left - 1067) * 3),
+                  f"bar right of text row {y}")
+        _, title = headless_snapshot(args, directory, [])
+        text_colours = colours(b"".join(r[left * 3:(left + 1067) * 3] for r in rows[80:880]))
+        title_colours = colours(title)
+        check(max(text_colours, key=text_colours.get) == max(title_colours, key=title_colours.get),
+              "the title screen's background colour")
+
+        keys = ["Return"] + MOVES + ["Return"] + TARGET + ["Return"]
+        demo.press(keys)
+        _, snapshot = headless_snapshot(args, directory, keys)
+        compare_scaled(demo.screenshot(), snapshot, SCALE, 0, 0)
+
+        # A larger window keeps the whole scale and letterboxes.
+        demo.xdotool("windowsize", "--sync", demo.window, "1500", "1000")
+        demo.settle()
+        compare_scaled(demo.screenshot(), snapshot, SCALE, 110, 20)
+        # Smaller: one to one.
+        demo.xdotool("windowsize", "--sync", demo.window, "700", "500")
+        demo.settle()
+        compare_scaled(demo.screenshot(), snapshot, 1, 30, 10)
+
+        demo.press(["Escape"])
+        code = demo.wait_exit()
+        check(code == 0, f"Esc ended with {code}")
+    finally:
+        demo.kill()
+
+
+def case_close(args, display, directory):
+    demo = Demo(args, display, directory)
+    try:
+        demo.press(["Return", "Right"])
+        subprocess.run([args.wm_delete, demo.window], env=dict(os.environ, DISPLAY=display.name),
+                       check=True, timeout=10)
+        code = demo.wait_exit()
+        check(code == 0, f"closing the window ended with {code}")
+    finally:
+        demo.kill()
+
+
+def case_break(args, display, directory):
+    for key in ["ctrl+Pause", "ctrl+Scroll_Lock"]:
+        demo = Demo(args, display, directory)
+        try:
+            demo.press(["Return", "Down"])
+            demo.press([key], counted=False)
+            code = demo.wait_exit()
+            check(code == 255, f"{key} ended with {code}")
+        finally:
+            demo.kill()
+
+
+def case_beep(args, display, directory):
+    """Each transfer's beep reaches the audio device whole: 10 ms of a
+    1000 Hz square wave (48 kHz, so 24 samples up, 24 down)."""
+    samples_path = os.path.join(directory, "audio.raw")
+    demo = Demo(args, display, directory,
+                env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": samples_path})
+    try:
+        demo.press(["Return", "Return", "Right", "Return", "Return", "Return"])
+        demo.press(["Escape"])
+        check(demo.wait_exit() == 0, "Esc")
+    finally:
+        demo.kill()
+    raw = open(samples_path, "rb").read()
+    samples = [int.from_bytes(raw[i:i + 2], "little", signed=True)
+               for i in range(0, len(raw) - 1, 2)]
+    bursts = []
+    i = 0
+    while i < len(samples):
+        if samples[i] == 0:
+            i += 1
+            continue
+        start = i
+        end = i
+        while i < len(samples) and i - end < 100:  # a burst ends after 100 silent samples
+            if samples[i] != 0:
+                end = i
+            i += 1
+        bursts.append(samples[start:end + 1])
+    check(len(bursts) == 2, f"{len(bursts)} beeps for 2 transfers (lengths "
+          f"{[len(b) for b in bursts]})")
+    for burst in bursts:
+        peak = max(abs(s) for s in burst)
+        # Attack and release aside, the level stays at the peak, and the
+        # sign flips every 24 samples: 10 ms is 480 samples, 10 periods.
+        full = [k for k, s in enumerate(burst) if abs(s) == peak]
+        check(len(burst) >= 480 and len(burst) <= 480 + 60, f"beep of {len(burst)} samples")
+        check(full[-1] - full[0] + 1 >= 430, f"full level over {full[-1] - full[0] + 1} samples")
+        flips = [k for k in range(1, full[-1] + 1) if (burst[k] > 0) != (burst[k - 1] > 0)]
+        gaps = {b - a for a, b in zip(flips, flips[1:])}
+        check(gaps == {24}, f"half periods of {sorted(gaps)} samples")
+        check(len(flips) + 1 >= 20, f"{len(flips) + 1} half periods")
+
+
+def case_idle(args, display, directory):
+    """Waiting for a key in the graphics mode costs under 1% of a CPU."""
+    demo = Demo(args, display, directory,
+                env={"SDL_AUDIODRIVER": "disk",
+                     "SDL_DISKAUDIOFILE": os.path.join(directory, "audio.raw")})
+    try:
+        demo.press(["Return", "Right"])
+        time.sleep(1)
+        hz = os.sysconf("SC_CLK_TCK")
+        before = demo.cpu_ticks()
+        time.sleep(5)
+        used = (demo.cpu_ticks() - before) / hz
+        print(f"CPU while waiting in the graphics mode: {used * 1000:.0f} ms in 5 s")
+        check(used < 0.05, f"{used:.3f} s of CPU in 5 s of waiting")
+        demo.press(["Escape"])
+        check(demo.wait_exit() == 0, "Esc")
+    finally:
+        demo.kill()
+
+
+def case_screenshot(args, display, directory):
+    """Ctrl+F5 writes the headless runner's snapshot of the same screen,
+    numbered past files that exist, and the key never reaches the program."""
+    capture = os.path.join(directory, "capture")
+    os.makedirs(capture)
+    taken = os.path.join(capture, "image0001.png")
+    with open(taken, "wb") as f:
+        f.write(b"not ours")
+    demo = Demo(args, display, directory)
+    try:
+        keys = ["Return"] + MOVES + ["Return"] + TARGET[:10] + ["Return"]
+        demo.press(keys)
+        demo.press(["ctrl+F5"], counted=False)
+        demo.press(["ctrl+F5"], counted=False)
+        title = demo.xdotool("getwindowname", demo.window)
+        check("capture/image0003.png" in title, f"window title '{title.strip()}'")
+        check(any("capture/image0002.png" in line for line in demo.lines()),
+              "no message about capture/image0002.png")
+        demo.press(["Escape"])
+        check(demo.wait_exit() == 0, "Esc")
+    finally:
+        demo.kill()
+    check(open(taken, "rb").read() == b"not ours", "image0001.png was overwritten")
+    png, _ = headless_snapshot(args, directory, keys)
+    for name in ["image0002.png", "image0003.png"]:
+        with open(os.path.join(capture, name), "rb") as f:
+            check(f.read() == png, f"{name} differs from the headless snapshot")
+    check(sorted(os.listdir(capture)) == ["image0001.png", "image0002.png", "image0003.png"],
+          f"capture holds {sorted(os.listdir(capture))}")
+
+
+def case_measure(args, display, directory):
+    """Not a test: prints start-up time, key-to-present latency and CPU."""
+    demo = Demo(args, display, directory)
+    try:
+        start = demo.timing("start")[0]
+        first = demo.timing("first-present")[0]
+        print(f"process start to title shown: {(first - demo.started) * 1000:.1f} ms "
+              f"(main to title: {(first - start) * 1000:.1f} ms)")
+        hz = os.sysconf("SC_CLK_TCK")
+        before = demo.cpu_ticks()
+        time.sleep(5)
+        print(f"CPU on the title screen: {(demo.cpu_ticks() - before) / hz * 1000:.0f} ms in 5 s")
+        demo.press(["Return"])
+        latencies = []
+        handled = []
+        for key in ["Right", "Down", "Prior", "Left", "Up", "Next"] * 5:
+            presents = len(demo.timing("present"))
+            sent = time.monotonic()
+            demo.xdotool("key", key)
+            demo.keys_sent += 1
+            demo.wait_for_line("present", presents + 1)
+            shown = demo.timing("present")[presents]
+            latencies.append(shown - sent)
+            handled.append(shown - demo.timing("key")[-1])
+            time.sleep(0.05)
+        latencies.sort()
+        handled.sort()
+        print(f"xdotool key to present: median {latencies[len(latencies) // 2] * 1000:.1f} ms, "
+              f"max {latencies[-1] * 1000:.1f} ms (includes starting xdotool)")
+        print(f"key event taken to present: median {handled[len(handled) // 2] * 1000:.2f} ms, "
+              f"max {handled[-1] * 1000:.2f} ms")
+        time.sleep(1)
+        before = demo.cpu_ticks()
+        time.sleep(5)
+        print(f"CPU in the graphics mode: {(demo.cpu_ticks() - before) / hz * 1000:.0f} ms in 5 s")
+        demo.press(["Escape"])
+        demo.wait_exit()
+    finally:
+        demo.kill()
+
+
+CASES = {
+    "session": case_session,
+    "close": case_close,
+    "break": case_break,
+    "beep": case_beep,
+    "idle": case_idle,
+    "screenshot": case_screenshot,
+    "measure": case_measure,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--demo", required=True)
+    parser.add_argument("--headless", required=True)
+    parser.add_argument("--wm-delete", required=True)
+    args = parser.parse_args()
+    for name in ["demo", "headless", "wm_delete"]:
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+    missing = [tool for tool in ["Xvfb", "xdotool", "import", "convert"] if not shutil.which(tool)]
+    if missing:
+        print(f"SKIP: {', '.join(missing)} not installed (Debian: xvfb xdotool imagemagick)")
+        return SKIP
+    with tempfile.TemporaryDirectory(prefix="affine-demo-window-") as directory:
+        make_picture.write_pcx(os.path.join(directory, "my.pcx"))
+        display = VirtualDisplay()
+        try:
+            CASES[args.case](args, display, directory)
+        except Failure as failure:
+            print(f"FAIL: {failure}")
+            return 1
+        finally:
+            display.close()
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
