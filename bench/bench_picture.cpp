@@ -1,6 +1,7 @@
 // ShowPicture on pictures in the page cache: a 640x480 one (what the screen
 // shows of it, 616x432 from (24, 48)) and an 800x600 one clipped to the
-// screen. Reported: time per load and coded megabytes per second.
+// screen. Reported: time per load, and megabytes per second of the coded
+// data that the load decodes (the rows that reach the screen).
 //
 // The pictures are made here: 16 colours in bands, blocks and noisy stretches,
 // run-length coded as any PCX writer does it. With AFFINE_BENCH_PICTURE_DIR
@@ -9,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -68,7 +70,12 @@ void EncodeRow(const std::vector<uint8_t>& plane_bytes, std::vector<uint8_t>& ou
     }
 }
 
-std::vector<uint8_t> MakePcx(int width, int height) {
+struct PcxFile {
+    std::vector<uint8_t> Bytes;
+    int64_t ShownDataBytes;  // coded bytes of the rows that reach the screen
+};
+
+PcxFile MakePcx(int width, int height, int shown_rows) {
     const auto pixels = MakeIndices(width, height);
     const int bytes_per_line = (width + 15) / 16 * 2;
     picture::PcxHeader h{};
@@ -89,6 +96,7 @@ std::vector<uint8_t> MakePcx(int width, int height) {
     std::vector<uint8_t> file(sizeof h);
     std::memcpy(file.data(), &h, sizeof h);
     std::vector<uint8_t> row(size_t{4} * bytes_per_line);
+    int64_t shown = 0;
     for (int y = 0; y < height; ++y) {
         std::fill(row.begin(), row.end(), 0);
         for (int x = 0; x < width; ++x) {
@@ -101,8 +109,11 @@ std::vector<uint8_t> MakePcx(int width, int height) {
             }
         }
         EncodeRow(row, file);
+        if (y + 1 == shown_rows) {
+            shown = static_cast<int64_t>(file.size()) - 128;
+        }
     }
-    return file;
+    return {file, shown};
 }
 
 void Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
@@ -112,7 +123,10 @@ void Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 }
 
 void ShowPictureBench(benchmark::State& state, int width, int height, const char* name) {
-    const std::vector<uint8_t> file = MakePcx(width, height);
+    // Rows from 48 down to the screen's last one are decoded; the rest of
+    // the file is never read.
+    const PcxFile pcx = MakePcx(width, height, std::min(height, 480 - 48));
+    const std::vector<uint8_t>& file = pcx.Bytes;
     if (const char* keep = std::getenv("AFFINE_BENCH_PICTURE_DIR")) {
         std::filesystem::create_directories(keep);
         Write(std::filesystem::path(keep) / name, file);
@@ -135,9 +149,9 @@ void ShowPictureBench(benchmark::State& state, int width, int height, const char
     if (m.Video().Gc.BitMask != 0xFF || m.OpenFileCount() != 0) {
         state.SkipWithError("the load did not finish as it should");
     }
-    const int64_t coded = static_cast<int64_t>(file.size()) - 128;
-    state.SetBytesProcessed(state.iterations() * coded);
-    state.counters["coded_kB"] = static_cast<double>(coded) / 1000.0;
+    state.SetBytesProcessed(state.iterations() * pcx.ShownDataBytes);
+    state.counters["file_kB"] = static_cast<double>(file.size()) / 1000.0;
+    state.counters["decoded_kB"] = static_cast<double>(pcx.ShownDataBytes) / 1000.0;
     std::filesystem::remove_all(dir);
 }
 

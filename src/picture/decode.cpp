@@ -87,15 +87,21 @@ void SetUpWindow() {
 
 }  // namespace
 
-// The loop works with 16-bit display offsets that only ever grow from the
-// window's top-left corner, 8-bit position counts, and a stop on the row
-// number compared unsigned. That is safe exactly when the top-left corner
-// lies on the screen (no offset below the window wraps round), the right
-// edge does not lie left of the left one and the bottom row is not negative
-// (the counts and the stop cannot run away), and a plane row has 1 to 254
-// bytes. Then every store lands inside the window on the screen. The edges
-// are taken after the 16-bit addition of the origin, as the decoder
-// computes them, so a far edge that wraps round is refused too.
+// The loop counts 16-bit display offsets on from the window's top-left
+// corner, takes the row width from 8-bit position counts and stops on the
+// row number compared unsigned; nothing in it looks at the screen's edges
+// but the clipped right and bottom ones. So a header is decoded only when:
+// - the top-left corner lies on the screen (a corner left of or above it
+//   would put its first offsets into the row before, or wrap round below
+//   offset 0 into the hidden part and beyond);
+// - the right edge does not lie left of the left one (the 8-bit width
+//   would wrap round to a long row that runs on into the next rows);
+// - the bottom row is not negative (compared unsigned, the stop would only
+//   come after 65536 rows, all over display memory);
+// - a plane row has 1 to 254 bytes (the position count is a byte).
+// Then every store lands inside the window on the screen. The edges are
+// taken after the 16-bit addition of the origin, as the decoder computes
+// them, so an edge that wraps round is refused too.
 bool WindowIsPlaceable() {
     const PcxHeader& h = PictureBuffer.Header;
     const int16_t left = Add16(h.Xmin, kOriginX);

@@ -1,0 +1,165 @@
+// Arbitrary bytes as "my.pcx" for ShowPicture, in mode 12h over planes that
+// hold a pattern everywhere (the hidden part included). After each load:
+// no file is open; a refused file (shorter than its header, or a window the
+// decoder cannot place) changed nothing at all; an accepted one changed
+// only pixels inside its clipped window, set the palette from the colour
+// map and left the write registers neutral. Any failed check aborts.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "display/display.hpp"
+#include "host/host.hpp"
+#include "machine/machine.hpp"
+#include "machine/pc.hpp"
+#include "picture/picture.hpp"
+
+namespace {
+
+class NullHost : public host::Host {
+  public:
+    void WaitForInput(machine::Machine&) override { machine::EndProgram(0); }
+    void SpeakerOn(int) override {}
+    void SpeakerOff() override {}
+    void Pause(int) override {}
+};
+
+using Planes = std::array<std::array<uint8_t, machine::kPlaneSize>, 4>;
+
+std::string directory;
+NullHost null_host;
+machine::Machine* pc = nullptr;
+Planes pattern;
+
+void Check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "fuzz_picture: %s\n", what);
+        std::abort();
+    }
+}
+
+void RemoveDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
+}
+
+void WriteInput(const uint8_t* data, size_t size) {
+    const std::string path = directory + "/my.pcx";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    Check(fd >= 0, "cannot write the input file");
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        Check(n > 0, "cannot write the input file");
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+}
+
+struct Window {
+    bool Accepted;
+    int Left, Right, Top, Bottom;  // clipped, inclusive
+};
+
+// The refusal rule and the window, worked out on their own from the bytes.
+Window ExpectedWindow(const uint8_t* data, size_t size) {
+    if (size < 128) {
+        return {false, 0, 0, 0, 0};
+    }
+    auto word = [data](int offset) {
+        return static_cast<int16_t>(data[offset] | data[offset + 1] << 8);
+    };
+    const int left = static_cast<int16_t>(word(4) + 24);
+    const int top = static_cast<int16_t>(word(6) + 48);
+    const int right = static_cast<int16_t>(word(8) + 24);
+    const int bottom = static_cast<int16_t>(word(10) + 48);
+    const int bytes_per_line = static_cast<uint16_t>(word(66));
+    const bool accepted = left >= 0 && left <= 639 && top >= 0 && top <= 479 && right >= left &&
+                          bottom >= 0 && bytes_per_line >= 1 && bytes_per_line <= 254;
+    return {accepted, left, std::min(right, 639), top, std::max(top, std::min(bottom, 479))};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string templ = std::string(base) + "/affine-fuzz-XXXXXX";
+    Check(::mkdtemp(templ.data()) != nullptr, "mkdtemp failed");
+    directory = templ;
+    std::atexit(RemoveDirectory);
+    pc = new machine::Machine(null_host, directory);
+    for (int p = 0; p < 4; ++p) {
+        for (int o = 0; o < machine::kPlaneSize; ++o) {
+            pattern[p][o] = static_cast<uint8_t>(o * 7 + (o >> 8) * 13 + p * 0x35);
+        }
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    machine::Machine& m = *pc;
+    WriteInput(data, size);
+    picture::Reset();
+    display::Reset();
+    machine::Run(m, [] { display::SetMode(true, 0x12); });
+    m.Video().Planes = pattern;
+    const machine::Vga before = m.Video();
+
+    Check(machine::Run(m, [] { picture::ShowPicture(); }) == 0, "the load ended the program");
+    Check(m.OpenFileCount() == 0, "a file was left open");
+
+    const machine::Vga& after = m.Video();
+    const Window w = ExpectedWindow(data, size);
+    if (!w.Accepted) {
+        Check(std::memcmp(&after.Planes, &before.Planes, sizeof before.Planes) == 0,
+              "a refused file changed display memory");
+        Check(after.Attr.Palette == before.Attr.Palette, "a refused file changed the palette");
+        Check(after.Gc.GraphicsMode == before.Gc.GraphicsMode &&
+                  after.Gc.BitMask == before.Gc.BitMask && after.Seq.MapMask == before.Seq.MapMask,
+              "a refused file changed the registers");
+        return 0;
+    }
+    Check(after.Gc.GraphicsMode == 0x00 && after.Gc.BitMask == 0xFF && after.Seq.MapMask == 0x0F,
+          "the write registers were not left neutral");
+    for (int i = 0; i < 16; ++i) {
+        const uint8_t* rgb = data + 16 + 3 * i;
+        Check(after.Attr.Palette[i] == picture::PaletteValue(rgb[0], rgb[1], rgb[2]),
+              "a palette register differs from the colour map");
+    }
+    Check(after.Attr.Index == 0x20, "the palette was not handed back to the display");
+    // Row by row with memcmp, so that the checks cost little next to the load.
+    const int first = w.Left / 8, last = w.Right / 8;
+    auto edge_ok = [](uint8_t old_byte, uint8_t new_byte, uint8_t allowed) {
+        return ((old_byte ^ new_byte) & ~allowed) == 0;
+    };
+    const uint8_t left_allowed = static_cast<uint8_t>(0xFF >> (w.Left & 7));
+    const uint8_t right_allowed = static_cast<uint8_t>(0xFF << (7 - (w.Right & 7)));
+    for (int p = 0; p < 4; ++p) {
+        const uint8_t* old_plane = before.Planes[p].data();
+        const uint8_t* new_plane = after.Planes[p].data();
+        const size_t above = size_t{80} * w.Top, below = size_t{80} * (w.Bottom + 1);
+        Check(std::memcmp(old_plane, new_plane, above) == 0, "a store above the window");
+        Check(std::memcmp(old_plane + below, new_plane + below, machine::kPlaneSize - below) == 0,
+              "a store below the window or in the hidden part");
+        for (int y = w.Top; y <= w.Bottom; ++y) {
+            const uint8_t* o = old_plane + y * 80;
+            const uint8_t* n = new_plane + y * 80;
+            Check(std::memcmp(o, n, first) == 0, "a store left of the window");
+            Check(std::memcmp(o + last + 1, n + last + 1, 79 - last) == 0,
+                  "a store right of the window");
+            const uint8_t allowed_first =
+                first == last ? static_cast<uint8_t>(left_allowed & right_allowed) : left_allowed;
+            Check(edge_ok(o[first], n[first], allowed_first), "a pixel left of the window changed");
+            Check(edge_ok(o[last], n[last], first == last ? allowed_first : right_allowed),
+                  "a pixel right of the window changed");
+        }
+    }
+    return 0;
+}
