@@ -6,6 +6,7 @@
 // the ratio Real/double is printed per case and, worst of them, on a line
 // of its own.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -35,32 +36,38 @@ class BenchHost : public host::Host {
     void Pause(int) override {}
 };
 
-constexpr int kTurnSteps = 5;  // PgUp five times: about 0.3 rad
-
-Real Angle(bool turned) {
+// k turns of RotationStep from 0 (PgUp k times; PgDn for negative k).
+Real Turns(int k) {
     Real angle = real::Zero;
-    for (int i = 0; turned && i < kTurnSteps; ++i) {
+    for (int i = 0; i < k; ++i) {
         angle = angle + control::RotationStep;
+    }
+    for (int i = 0; i > k; --i) {
+        angle = angle - control::RotationStep;
     }
     return angle;
 }
 
-FrameState MakeFrame(int x, int y, int side, Real angle) {
+FrameState MakeFrame(int x, int y, int width, int height, Real angle) {
     return {static_cast<int16_t>(x),
             static_cast<int16_t>(y),
-            static_cast<int16_t>(side),
-            static_cast<int16_t>(side),
+            static_cast<int16_t>(width),
+            static_cast<int16_t>(height),
             angle,
             real::Sin(angle),
             real::Cos(angle)};
 }
 
-// Source unturned at the top left, target of the same size beside it
-// (a 500 target reaches past the bottom edge, as it would on screen).
+// A smaller source than the target, so that both ratios are fractions.
+// Turned: the source by about -0.18 rad, the target by about 0.3, so that
+// no product meets a zero Sine (which costs less). A 500 target reaches
+// past the screen's edges, as it would in the program.
 void SetFrames(int side, bool turned) {
-    control::SourceFrame = MakeFrame(10, 5, side, real::Zero);
+    const bool large = side == 500;
+    control::SourceFrame = MakeFrame(large ? 100 : 20, large ? 120 : 40, side * 4 / 5, side * 3 / 5,
+                                     Turns(turned ? -3 : 0));
     control::TargetFrame =
-        MakeFrame(side == 100 ? 300 : 120, side == 100 ? 200 : 0, side, Angle(turned));
+        MakeFrame(large ? 100 : 300, large ? 60 : 200, side, side, Turns(turned ? 5 : 0));
 }
 
 void ShowTestPicture() {
@@ -165,6 +172,9 @@ BENCHMARK(BM_TransferDouble)->Apply(Cases);
 // Keeps the fastest time per iteration of each run for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    // Colours only on a terminal, so that piped output stays plain text.
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular) {}
+
     // case ("side:100/turned:0") -> fastest Real and double times
     std::map<std::string, std::pair<double, double>> Times;
 
