@@ -1,6 +1,8 @@
 // Mode limits and pixel access over the emulated planes.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "display/display.hpp"
 #include "machine/machine.hpp"
 #include "machine/pc.hpp"
