@@ -351,4 +351,17 @@ TEST_F(TransferTest, NothingWrittenStillBeeps) {
     }
 }
 
+TEST_F(TransferTest, TargetSideOfZeroEndsWithRunTimeError200) {
+    for (const auto& [w, h] : {std::pair{0, 100}, std::pair{100, 0}}) {
+        SetUp();
+        host.Tones.clear();
+        host.Console.clear();
+        control::SourceFrame = Frame(0, 0, 100, 100);
+        control::TargetFrame = Frame(300, 200, w, h);
+        EXPECT_EQ(machine::Run(m, [] { transfer::TransferRegion(); }), 200);
+        EXPECT_EQ(host.Console.rfind("Runtime error 200 at ", 0), 0u) << host.Console;
+        EXPECT_TRUE(host.Tones.empty());
+    }
+}
+
 }  // namespace
