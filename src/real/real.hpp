@@ -15,18 +15,32 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 namespace real {
 
+namespace detail {
+// The six bytes as a 32-bit and a 16-bit half, for the arithmetic: a Real
+// read and written only through these two fields stays in registers, where
+// a six-byte array lives in memory with GCC and every operation would go
+// through the stack. Reading one member of the union after writing the
+// other is defined by GCC and Clang, the compilers we build with.
+struct [[gnu::packed]] Halves {
+    uint32_t Low;
+    uint16_t High;
+};
+}  // namespace detail
+
 struct Real {
-    uint8_t Bytes[6];
+    union {
+        uint8_t Bytes[6];
+        detail::Halves Word;  // the same bytes; the arithmetic's view
+    };
 };
 static_assert(sizeof(Real) == 6);
 
 // A constant written as its six stored bytes, exponent byte first.
 constexpr Real MakeReal(uint8_t e, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint8_t b5) {
-    return Real{{e, b1, b2, b3, b4, b5}};
+    return Real{{{e, b1, b2, b3, b4, b5}}};
 }
 
 inline constexpr Real Zero = MakeReal(0, 0, 0, 0, 0, 0);
@@ -79,19 +93,16 @@ __extension__ typedef unsigned __int128 U128;
 
 inline constexpr uint64_t kExponentMask = 0xFF;
 inline constexpr uint64_t kFractionMask = (uint64_t{1} << 39) - 1;  // in a significand
-inline constexpr uint64_t kHiddenBit = uint64_t{1} << 39;           // in a significand
 inline constexpr uint64_t kSignBit = uint64_t{1} << 47;             // in a word
-inline constexpr uint64_t kMagnitudeMask = kSignBit - 1;            // in a word
 
 inline uint64_t Load(Real x) {
-    uint64_t word = 0;
-    std::memcpy(&word, x.Bytes, 6);
-    return word;
+    return x.Word.Low | static_cast<uint64_t>(x.Word.High) << 32;
 }
 
 inline Real Store(uint64_t word) {
     Real x;
-    std::memcpy(x.Bytes, &word, 6);
+    x.Word.Low = static_cast<uint32_t>(word);
+    x.Word.High = static_cast<uint16_t>(word >> 32);
     return x;
 }
 
@@ -115,8 +126,23 @@ inline int64_t OrderKey(uint64_t word) {
     return (word & kSignBit) != 0 ? -magnitude : magnitude;
 }
 
+// The fraction field of a word, shifted into place (bits 8 to 46).
+inline constexpr uint64_t kWordFractionMask = kFractionMask << 8;
+
+// A result word from a 48-bit significand whose guard byte has been rounded
+// into it: bit 48 set means the rounding carried out of the top, which
+// leaves the fraction bits 0 and raises the exponent by one.
+[[gnu::always_inline]] inline uint64_t RoundedWord(uint64_t e, uint64_t m, uint64_t sign,
+                                                   FaultPlace place) {
+    e += m >> 48;
+    if (e > 255) {
+        Fault(205, place);
+    }
+    return e | (m & kWordFractionMask) | sign;
+}
+
 // Sum of two words; b's sign is already inverted for a difference.
-inline Real Sum(uint64_t a, uint64_t b, FaultPlace place) {
+[[gnu::always_inline]] inline Real Sum(uint64_t a, uint64_t b, FaultPlace place) {
     uint64_t ea = a & kExponentMask;
     uint64_t eb = b & kExponentMask;
     if (eb == 0) {
@@ -125,35 +151,29 @@ inline Real Sum(uint64_t a, uint64_t b, FaultPlace place) {
     if (ea == 0) {
         return Store(b);
     }
-    if (ea < eb) {
-        uint64_t t = a;
-        a = b;
-        b = t;
-        t = ea;
-        ea = eb;
-        eb = t;
-    }
-    uint64_t shift = ea - eb;
+    uint64_t big = ea >= eb ? a : b;
+    uint64_t small = ea >= eb ? b : a;
+    uint64_t e = big & kExponentMask;
+    uint64_t shift = e - (small & kExponentMask);
     if (shift >= 41) {
-        return Store(a);
+        return Store(big);
     }
     // 48-bit significands: hidden bit at 47, then 39 fraction bits, then a
     // guard byte of zeros. The smaller operand's bits below it are dropped.
-    uint64_t ma = (a | kSignBit) & ~kExponentMask;
-    uint64_t mb = ((b | kSignBit) & ~kExponentMask) >> shift;
-    uint64_t e = ea;
-    uint64_t sign = a & kSignBit;
+    uint64_t mb = (big | kSignBit) & ~kExponentMask;
+    uint64_t ms = ((small | kSignBit) & ~kExponentMask) >> shift;
+    uint64_t sign = big & kSignBit;
     uint64_t m;
     if (((a ^ b) & kSignBit) == 0) {
-        m = ma + mb;
-        uint64_t carry = m >> 48;
+        m = mb + ms;
+        uint64_t carry = m >> 48;  // the bit shifted out is dropped
         m >>= carry;
         e += carry;
     } else {
-        m = ma - mb;
+        m = mb - ms;
         if (static_cast<int64_t>(m) < 0) {  // only with equal exponents
             m = 0 - m;
-            sign = b & kSignBit;
+            sign = small & kSignBit;
         }
         if (m == 0) {
             return Zero;
@@ -165,30 +185,22 @@ inline Real Sum(uint64_t a, uint64_t b, FaultPlace place) {
         m <<= lead;
         e -= lead;
     }
-    m = (m + 0x80) >> 8;
-    uint64_t carry = m >> 40;
-    m >>= carry;
-    e += carry;
-    if (e > 255) {
-        Fault(205, place);
-    }
-    return Pack(e, m, sign);
+    return Store(RoundedWord(e, m + 0x80, sign, place));
 }
 
-// Rounding to an integer: the magnitude shifted right by `shift` bits, with
-// `half` added first (half a unit for Round, none for Trunc).
-inline int32_t ToInteger(uint64_t word, bool round, FaultPlace place) {
+// Rounding to an integer: the magnitude is the significand shifted right by
+// 168 - e bits; rounding takes one bit more, adds one and drops it.
+[[gnu::always_inline]] inline int32_t ToInteger(uint64_t word, bool round, FaultPlace place) {
     uint64_t e = word & kExponentMask;
     if (e > 160) {  // |x| >= 2^32
         Fault(207, place);
     }
-    uint64_t shift = 168 - e;         // from 8 (e = 160) upwards
-    shift = shift < 63 ? shift : 63;  // exponent 0 and tiny values give 0
-    uint64_t m = Significand(word);
+    uint64_t shift = 168 - e - (round ? 1 : 0);  // from 7 or 8 (e = 160) upwards
+    shift = shift < 63 ? shift : 63;             // exponent 0 and tiny values give 0
+    uint64_t magnitude = Significand(word) >> shift;
     if (round) {
-        m += (uint64_t{1} << shift) >> 1;
+        magnitude = (magnitude + 1) >> 1;
     }
-    uint64_t magnitude = m >> shift;
     uint64_t negative = word >> 47;
     if (magnitude > 0x7FFFFFFFu + negative) {
         Fault(207, place);
@@ -209,19 +221,19 @@ inline Real FromInt(int32_t value) {
     return detail::Pack(static_cast<uint64_t>(129 + 63 - lead), magnitude << (lead - 24), sign);
 }
 
-inline Real operator+(Real a, Real b) {
+[[gnu::always_inline]] inline Real operator+(Real a, Real b) {
     return detail::Sum(detail::Load(a), detail::Load(b), FaultPlace::Sum);
 }
 
-inline Real operator-(Real a, Real b) {
+[[gnu::always_inline]] inline Real operator-(Real a, Real b) {
     return detail::Sum(detail::Load(a), detail::Load(b) ^ detail::kSignBit, FaultPlace::Difference);
 }
 
-inline Real operator-(Real a) {
+[[gnu::always_inline]] inline Real operator-(Real a) {
     return detail::Store(detail::Load(a) ^ detail::kSignBit);
 }
 
-inline Real operator*(Real a, Real b) {
+[[gnu::always_inline]] inline Real operator*(Real a, Real b) {
     using namespace detail;
     uint64_t wa = Load(a);
     uint64_t wb = Load(b);
@@ -232,25 +244,27 @@ inline Real operator*(Real a, Real b) {
     }
     // The exact product, scaled by 2^25 so that its top 40 or 41 bits fill
     // the high word: hi in [2^39, 2^41).
-    U128 p = static_cast<U128>(Significand(wa) << 24) * (Significand(wb) << 1);
+    U128 p = static_cast<U128>((wa | kSignBit) & ~kExponentMask) *
+             (((wb | kSignBit) & ~kExponentMask) << 9);
     uint64_t hi = static_cast<uint64_t>(p >> 64);
     uint64_t lo = static_cast<uint64_t>(p);
     uint64_t two_or_more = hi >> 40;
-    // Half a unit up, then cut: the bit below the last place decides.
-    uint64_t m = two_or_more != 0 ? (hi + 1) >> 1 : hi + (lo >> 63);
-    uint64_t carry = m >> 40;
-    m >>= carry;
-    int64_t e = static_cast<int64_t>(ea + eb + two_or_more + carry) - 129;
-    if (e > 255) {
-        Fault(205, FaultPlace::Product);
-    }
-    if (e < 1) {
+    // Half a unit up, then cut: the bit below the last place decides. That
+    // bit is hi's lowest when the product is 2 or more, else lo's highest.
+    uint64_t m = (hi + (two_or_more | (lo >> 63))) >> two_or_more;
+    // A carry out of the top (m = 2^40) leaves the fraction bits 0.
+    int64_t e = static_cast<int64_t>(ea + eb + two_or_more + (m >> 40)) - 129;
+    if (static_cast<uint64_t>(e - 1) >= 255) {
+        if (e > 255) {
+            Fault(205, FaultPlace::Product);
+        }
         return Zero;
     }
-    return Pack(static_cast<uint64_t>(e), m, (wa ^ wb) & kSignBit);
+    return Store(static_cast<uint64_t>(e) | ((m << 8) & kWordFractionMask) |
+                 ((wa ^ wb) & kSignBit));
 }
 
-inline Real operator/(Real a, Real b) {
+[[gnu::always_inline]] inline Real operator/(Real a, Real b) {
     using namespace detail;
     uint64_t wa = Load(a);
     uint64_t wb = Load(b);
@@ -281,19 +295,19 @@ inline Real operator/(Real a, Real b) {
     return Pack(static_cast<uint64_t>(e), m, (wa ^ wb) & kSignBit);
 }
 
-inline bool operator<(Real a, Real b) {
+[[gnu::always_inline]] inline bool operator<(Real a, Real b) {
     return detail::OrderKey(detail::Load(a)) < detail::OrderKey(detail::Load(b));
 }
 
-inline bool operator==(Real a, Real b) {
+[[gnu::always_inline]] inline bool operator==(Real a, Real b) {
     return detail::OrderKey(detail::Load(a)) == detail::OrderKey(detail::Load(b));
 }
 
-inline int32_t Round(Real x) {
+[[gnu::always_inline]] inline int32_t Round(Real x) {
     return detail::ToInteger(detail::Load(x), true, FaultPlace::Round);
 }
 
-inline int32_t Trunc(Real x) {
+[[gnu::always_inline]] inline int32_t Trunc(Real x) {
     return detail::ToInteger(detail::Load(x), false, FaultPlace::Trunc);
 }
 

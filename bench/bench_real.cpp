@@ -1,0 +1,272 @@
+// The Real operations one by one (time per operation over a batch of
+// independent operands), and the transfer's work for one sample point in
+// Real and in double. After the runs the ratio Real/double of the sample
+// point is printed on a line of its own.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "real/real.hpp"
+
+namespace {
+
+using real::Real;
+
+constexpr int kBatch = 1024;
+
+struct Operands {
+    std::vector<Real> A;
+    std::vector<Real> B;
+};
+
+// Values of the sizes the frame geometry sees: coordinates, sides, sines.
+const Operands& MixedOperands() {
+    static const Operands operands = [] {
+        Operands o;
+        std::mt19937_64 random(11);
+        std::uniform_real_distribution<double> magnitude(-3.0, 3.0);
+        for (int i = 0; i < kBatch; ++i) {
+            double a = std::pow(10.0, magnitude(random)) * (random() % 2 == 0 ? 1 : -1);
+            double b = std::pow(10.0, magnitude(random)) * (random() % 3 == 0 ? -1 : 1);
+            o.A.push_back(real::FromDouble(a));
+            o.B.push_back(real::FromDouble(b));
+        }
+        return o;
+    }();
+    return operands;
+}
+
+void SetPerOperation(benchmark::State& state) {
+    state.counters["per_op"] = benchmark::Counter(
+        kBatch, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+template <typename Operation>
+void BinaryBenchmark(benchmark::State& state, Operation operation) {
+    const Operands& o = MixedOperands();
+    std::vector<Real> out(kBatch);
+    for (auto _ : state) {
+        for (int i = 0; i < kBatch; ++i) {
+            out[i] = operation(o.A[i], o.B[i]);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    SetPerOperation(state);
+}
+
+void BM_RealSum(benchmark::State& state) {
+    BinaryBenchmark(state, [](Real a, Real b) { return a + b; });
+}
+void BM_RealDifference(benchmark::State& state) {
+    BinaryBenchmark(state, [](Real a, Real b) { return a - b; });
+}
+void BM_RealProduct(benchmark::State& state) {
+    BinaryBenchmark(state, [](Real a, Real b) { return a * b; });
+}
+void BM_RealQuotient(benchmark::State& state) {
+    BinaryBenchmark(state, [](Real a, Real b) { return a / b; });
+}
+
+void BM_RealComparison(benchmark::State& state) {
+    const Operands& o = MixedOperands();
+    for (auto _ : state) {
+        int below = 0;
+        for (int i = 0; i < kBatch; ++i) {
+            below += o.A[i] < o.B[i] ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(below);
+    }
+    SetPerOperation(state);
+}
+
+void BM_RealRound(benchmark::State& state) {
+    const Operands& o = MixedOperands();
+    std::vector<int32_t> out(kBatch);
+    for (auto _ : state) {
+        for (int i = 0; i < kBatch; ++i) {
+            out[i] = real::Round(o.A[i]);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    SetPerOperation(state);
+}
+
+void BM_RealSine(benchmark::State& state) {
+    std::vector<Real> angles;
+    std::mt19937_64 random(12);
+    std::uniform_real_distribution<double> angle(-1e4, 1e4);
+    for (int i = 0; i < kBatch; ++i) {
+        angles.push_back(real::FromDouble(angle(random)));
+    }
+    std::vector<Real> out(kBatch);
+    for (auto _ : state) {
+        for (int i = 0; i < kBatch; ++i) {
+            out[i] = real::Sin(angles[i]);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    SetPerOperation(state);
+}
+
+BENCHMARK(BM_RealSum);
+BENCHMARK(BM_RealDifference);
+BENCHMARK(BM_RealProduct);
+BENCHMARK(BM_RealQuotient);
+BENCHMARK(BM_RealComparison);
+BENCHMARK(BM_RealRound);
+BENCHMARK(BM_RealSine);
+
+// The transfer's sample grid over a 200 x 200 target turned by 0.3 rad, from
+// a 150 x 120 source turned by -0.2 rad: per sample point 12 products, 5 sums
+// and differences, 4 roundings to an integer and 1 comparison.
+constexpr int kTargetSide = 200;
+
+// Halves away from zero, like the Real rounding; exact for |x| < 2^31.
+inline int32_t NearestDouble(double x) {
+    auto whole = static_cast<int32_t>(x);
+    double rest = x - whole;
+    return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
+}
+
+template <typename Number>
+struct Geometry {
+    Number WidthRatio, HeightRatio, SourceCosine, SourceSine, TargetCosine, TargetSine;
+    Number Aspect, Step, One, ULimit, VLimit;
+    int32_t SourceX, SourceY, TargetX, TargetY;
+};
+
+template <typename Number, typename Nearest>
+int64_t SampleGrid(const Geometry<Number>& g, Nearest nearest, int64_t& samples) {
+    int64_t checksum = 0;
+    for (Number v = g.One; v < g.VLimit; v = v + g.Step) {
+        for (Number u = g.One; u < g.ULimit; u = u + g.Step) {
+            Number us = g.WidthRatio * u;
+            Number vs = g.HeightRatio * v;
+            int32_t xs = g.SourceX + nearest(us * g.SourceCosine + vs * g.SourceSine);
+            int32_t ys = g.SourceY + nearest((vs * g.SourceCosine - us * g.SourceSine) * g.Aspect);
+            int32_t xt = g.TargetX + nearest(u * g.TargetCosine + v * g.TargetSine);
+            int32_t yt = g.TargetY + nearest((v * g.TargetCosine - u * g.TargetSine) * g.Aspect);
+            checksum += (xs ^ (ys << 10)) + (xt ^ (yt << 10));
+            ++samples;
+        }
+    }
+    return checksum;
+}
+
+Geometry<Real> RealGeometry() {
+    const Real source_angle = real::FromDouble(-0.2);
+    const Real target_angle = real::FromDouble(0.3);
+    return {real::FromInt(150) / real::FromInt(kTargetSide),
+            real::FromInt(120) / real::FromInt(kTargetSide),
+            real::Cos(source_angle),
+            real::Sin(source_angle),
+            real::Cos(target_angle),
+            real::Sin(target_angle),
+            real::One,
+            real::MakeReal(0x80, 0x33, 0x33, 0x33, 0x33, 0x33),
+            real::One,
+            real::FromInt(kTargetSide - 1),
+            real::FromInt(kTargetSide - 1),
+            40,
+            30,
+            300,
+            200};
+}
+
+Geometry<double> DoubleGeometry() {
+    Geometry<Real> r = RealGeometry();
+    auto d = real::ToDouble;
+    return {d(r.WidthRatio),   d(r.HeightRatio), d(r.SourceCosine), d(r.SourceSine),
+            d(r.TargetCosine), d(r.TargetSine),  d(r.Aspect),       d(r.Step),
+            d(r.One),          d(r.ULimit),      d(r.VLimit),       r.SourceX,
+            r.SourceY,         r.TargetX,        r.TargetY};
+}
+
+template <typename Number, typename Nearest>
+void MixBenchmark(benchmark::State& state, Geometry<Number> g, Nearest nearest) {
+    int64_t samples = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(g);
+        benchmark::DoNotOptimize(SampleGrid(g, nearest, samples));
+    }
+    state.counters["per_sample"] = benchmark::Counter(
+        static_cast<double>(samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_MixReal(benchmark::State& state) {
+    MixBenchmark(state, RealGeometry(), [](Real x) { return real::Round(x); });
+}
+void BM_MixDouble(benchmark::State& state) {
+    MixBenchmark(state, DoubleGeometry(), NearestDouble);
+}
+// The same with the library's rounding, as plain double code would have it.
+void BM_MixDoubleLround(benchmark::State& state) {
+    MixBenchmark(state, DoubleGeometry(),
+                 [](double x) { return static_cast<int32_t>(std::lround(x)); });
+}
+
+BENCHMARK(BM_MixReal)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MixDouble)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MixDoubleLround)->Unit(benchmark::kMicrosecond);
+
+// Keeps the fastest time per iteration of each mix for the ratio.
+class MixReporter : public benchmark::ConsoleReporter {
+  public:
+    double RealTime = 0;
+    double DoubleTime = 0;
+    double LroundTime = 0;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) {
+                continue;
+            }
+            double time = run.GetAdjustedRealTime();
+            std::string name = run.benchmark_name();
+            if (name == "BM_MixReal") {
+                RealTime = RealTime == 0 ? time : std::min(RealTime, time);
+            } else if (name == "BM_MixDouble") {
+                DoubleTime = DoubleTime == 0 ? time : std::min(DoubleTime, time);
+            } else if (name == "BM_MixDoubleLround") {
+                LroundTime = LroundTime == 0 ? time : std::min(LroundTime, time);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    MixReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    // Both walk the same grid: the same number of sample points, and nearly
+    // the same pixels (a half may fall the other way).
+    int64_t real_samples = 0;
+    int64_t double_samples = 0;
+    SampleGrid(
+        RealGeometry(), [](Real x) { return real::Round(x); }, real_samples);
+    SampleGrid(DoubleGeometry(), NearestDouble, double_samples);
+    std::printf("Sample points per grid: %lld Real, %lld double\n",
+                static_cast<long long>(real_samples), static_cast<long long>(double_samples));
+    if (reporter.RealTime > 0 && reporter.DoubleTime > 0) {
+        std::printf("Transfer sample point, Real/double: %.2f\n",
+                    reporter.RealTime / reporter.DoubleTime);
+    }
+    if (reporter.RealTime > 0 && reporter.LroundTime > 0) {
+        std::printf("Transfer sample point, Real/double with std::lround: %.2f\n",
+                    reporter.RealTime / reporter.LroundTime);
+    }
+    return 0;
+}
