@@ -38,6 +38,10 @@ class Failure(Exception):
     pass
 
 
+class Skip(Exception):
+    pass
+
+
 def check(condition, message):
     if not condition:
         raise Failure(message)
@@ -254,8 +258,28 @@ def case_session(args, display, directory):
         check(max(text_colours, key=text_colours.get) == max(title_colours, key=title_colours.get),
               "the title screen's background colour")
 
-        keys = ["Return"] + MOVES + ["Return"] + TARGET + ["Return"]
+        keys = ["Return"] + MOVES + ["Return"]
         demo.press(keys)
+        # Holding a key repeats it.
+        before = len(demo.timing("key"))
+        demo.xdotool("keydown", "Right")
+        time.sleep(1.0)
+        demo.xdotool("keyup", "Right")
+        demo.settle()
+        repeats = len(demo.timing("key")) - before
+        demo.keys_sent += repeats
+        check(repeats >= 5, f"holding Right for 1 s gave {repeats} keystrokes")
+        keys += ["Right"] * repeats
+        demo.press(TARGET)
+        keys += TARGET
+        # Keys typed while a transfer runs wait their turn, none lost: two
+        # transfers and the moves between them in one burst.
+        burst = ["Return"] + ["Left"] * 3 + ["Up"] * 2 + ["Prior", "Return"] + ["Right"] * 10 + \
+            ["Return", "Down"]
+        demo.xdotool("key", "--delay", "1", *burst)
+        demo.keys_sent += len(burst)
+        demo.wait_for_line("key", demo.keys_sent)
+        keys += burst
         _, snapshot = headless_snapshot(args, directory, keys)
         compare_scaled(demo.screenshot(), snapshot, SCALE, 0, 0)
 
@@ -273,6 +297,39 @@ def case_session(args, display, directory):
         check(code == 0, f"Esc ended with {code}")
     finally:
         demo.kill()
+
+
+def case_fullscreen(args, display, directory):
+    """F11 and Alt+Enter switch desktop fullscreen (which needs a window
+    manager) and never reach the program; 1920x1440 holds the graphics
+    screen three times."""
+    if not shutil.which("openbox"):
+        raise Skip("openbox not installed (the fullscreen test needs a window manager)")
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=display.name),
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(0.5)
+        demo = Demo(args, display, directory)
+        try:
+            demo.xdotool("windowfocus", "--sync", demo.window)
+            keys = ["Return"] + MOVES + ["Return"] + TARGET[:20] + ["Return"]
+            demo.press(keys)
+            _, snapshot = headless_snapshot(args, directory, keys)
+            for toggle, scale in [("F11", 3), ("alt+Return", SCALE), ("alt+KP_Enter", 3),
+                                  ("F11", SCALE)]:
+                demo.press([toggle], counted=False)
+                window = demo.screenshot()
+                check(window[:2] == (640 * scale, 480 * scale),
+                      f"after {toggle} the window is {window[0]}x{window[1]}")
+                compare_scaled(window, snapshot, scale, 0, 0)
+            check(len(demo.timing("key")) == demo.keys_sent, "a window key reached the program")
+            demo.press(["Escape"])
+            check(demo.wait_exit() == 0, "Esc")
+        finally:
+            demo.kill()
+    finally:
+        wm.terminate()
+        wm.wait(timeout=10)
 
 
 def case_close(args, display, directory):
@@ -437,6 +494,7 @@ def case_measure(args, display, directory):
 CASES = {
     "session": case_session,
     "close": case_close,
+    "fullscreen": case_fullscreen,
     "break": case_break,
     "beep": case_beep,
     "idle": case_idle,
@@ -466,6 +524,9 @@ def main():
         except Failure as failure:
             print(f"FAIL: {failure}")
             return 1
+        except Skip as skip:
+            print(f"SKIP: {skip}")
+            return SKIP
         finally:
             display.close()
     print("ok")

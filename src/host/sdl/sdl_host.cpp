@@ -99,6 +99,9 @@ int SdlHost::WaitTimeout(const machine::Machine& machine) const {
         const int64_t next_ms = (next_frame * 1000 + 69) / 70;
         timeout = static_cast<int>(std::max<int64_t>(1, next_ms - machine.ClockMs()));
     }
+    if (const int poll = window_.PollWithinMs(); poll >= 0) {
+        timeout = timeout < 0 ? poll : std::min(timeout, poll);
+    }
     if (title_until_ticks_ != 0) {
         const Uint64 now = SDL_GetTicks64();
         const int left = now >= title_until_ticks_ ? 1 : static_cast<int>(title_until_ticks_ - now);

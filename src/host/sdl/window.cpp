@@ -9,10 +9,43 @@ namespace host::sdl {
 namespace {
 
 constexpr const char* kTitle = "affine-demo";
+// After a fullscreen switch, events are looked at every kSettlePollMs for
+// kSettleMs.
+constexpr Uint64 kSettleMs = 1000;
+constexpr int kSettlePollMs = 20;
 
 // The shown width of a picture row at height scale k, rounded.
 int ShownWidth(int width, int aspect_x, int aspect_y, int k) {
     return static_cast<int>((2LL * width * aspect_x * k + aspect_y) / (2LL * aspect_y));
+}
+
+// Whether the renderer is GL on a rasteriser that runs on the CPU.
+bool RasterisesInSoftware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 ||
+        std::string_view(info.name).substr(0, 6) != "opengl") {
+        return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const unsigned char* name = get_string != nullptr ? get_string(kGlRenderer) : nullptr;
+    if (name == nullptr) {
+        return false;
+    }
+    const std::string_view gl = reinterpret_cast<const char*>(name);
+    return gl.find("llvmpipe") != gl.npos || gl.find("softpipe") != gl.npos ||
+           gl.find("Software Rasterizer") != gl.npos;
+}
+
+int RenderDriverIndex(std::string_view name) {
+    for (int k = 0; k < SDL_GetNumRenderDrivers(); ++k) {
+        SDL_RendererInfo info{};
+        if (SDL_GetRenderDriverInfo(k, &info) == 0 && name == info.name) {
+            return k;
+        }
+    }
+    return -1;
 }
 
 }  // namespace
@@ -86,6 +119,15 @@ Window::Window(int scale) : video_(SDL_INIT_VIDEO) {
     // display's refresh would only add latency.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_TARGETTEXTURE));
+    if (renderer_ && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr &&
+        RasterisesInSoftware(renderer_.get())) {
+        // A GL that draws on the CPU costs several times what SDL's own
+        // software renderer and a shared-memory window surface cost.
+        renderer_.reset();
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_.reset(SDL_CreateRenderer(window_.get(), RenderDriverIndex("software"),
+                                           SDL_RENDERER_TARGETTEXTURE));
+    }
     if (!renderer_) {
         prescale_works_ = false;
         renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
@@ -109,22 +151,43 @@ SDL_Texture* Window::ScreenTexture(int width, int height) {
     return texture.get();
 }
 
-SDL_Texture* Window::PrescaleTexture(int width, int height) {
+SDL_Texture* Window::PrescaledScreen(const machine::Screen& screen, int width, int height) {
     if (!prescale_works_) {
         return nullptr;
     }
-    if (!prescale_ || prescale_width_ != width || prescale_height_ != height) {
-        prescale_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
+    for (int k = 0; k < 2; ++k) {
+        Prescaled& p = prescaled_[k];
+        if (p.Valid && p.Width == width && p.Height == height && p.Palette == screen.Palette &&
+            p.Pixels == screen.Pixels) {
+            last_prescaled_ = k;
+            return p.Texture.get();
+        }
+    }
+    const int k = 1 - last_prescaled_;
+    Prescaled& p = prescaled_[k];
+    if (!p.Texture || p.Width != width || p.Height != height) {
+        p.Texture.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
                                           SDL_TEXTUREACCESS_TARGET, width, height));
-        if (!prescale_) {
+        if (!p.Texture) {
             prescale_works_ = false;
             return nullptr;
         }
-        SDL_SetTextureScaleMode(prescale_.get(), SDL_ScaleModeLinear);
-        prescale_width_ = width;
-        prescale_height_ = height;
+        SDL_SetTextureScaleMode(p.Texture.get(), SDL_ScaleModeLinear);
+        p.Width = width;
+        p.Height = height;
     }
-    return prescale_.get();
+    SDL_Renderer* r = renderer_.get();
+    if (SDL_SetRenderTarget(r, p.Texture.get()) != 0) {
+        prescale_works_ = false;
+        return nullptr;
+    }
+    SDL_RenderCopy(r, ScreenTexture(screen.Width, screen.Height), nullptr, nullptr);
+    SDL_SetRenderTarget(r, nullptr);
+    p.Valid = true;
+    p.Pixels = screen.Pixels;
+    p.Palette = screen.Palette;
+    last_prescaled_ = k;
+    return p.Texture.get();
 }
 
 void Window::Upload(SDL_Texture* texture, const machine::Screen& screen) {
@@ -166,20 +229,14 @@ bool Window::Show(const machine::Screen& screen) {
     SDL_GetRendererOutputSize(renderer_.get(), &output_width, &output_height);
     const Placement place = PlaceScreen(screen.Width, screen.Height, screen.PixelAspectX,
                                         screen.PixelAspectY, output_width, output_height);
+    SDL_Texture* prescaled = place.PrescaleWidth == 0 ? nullptr
+                                                      : PrescaledScreen(screen, place.PrescaleWidth,
+                                                                        place.PrescaleHeight);
     SDL_Renderer* r = renderer_.get();
     SDL_SetRenderTarget(r, nullptr);
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
-    SDL_Texture* prescale = place.PrescaleWidth == 0
-                                ? nullptr
-                                : PrescaleTexture(place.PrescaleWidth, place.PrescaleHeight);
-    if (prescale != nullptr && SDL_SetRenderTarget(r, prescale) == 0) {
-        SDL_RenderCopy(r, texture, nullptr, nullptr);
-        SDL_SetRenderTarget(r, nullptr);
-        SDL_RenderCopy(r, prescale, nullptr, &place.Target);
-    } else {
-        SDL_RenderCopy(r, texture, nullptr, &place.Target);
-    }
+    SDL_RenderCopy(r, prescaled != nullptr ? prescaled : texture, nullptr, &place.Target);
     SDL_RenderPresent(r);
     shown_width_ = screen.Width;
     shown_palette_ = screen.Palette;
@@ -208,11 +265,17 @@ void Window::HandleWindowEvent(const SDL_Event& event) {
             // Every texture is gone; the next Show makes and fills new ones.
             graphics_texture_.reset();
             text_texture_.reset();
-            prescale_.reset();
+            for (Prescaled& p : prescaled_) {
+                p = Prescaled{};
+            }
             shown_width_ = 0;
             repaint_ = true;
             break;
         case SDL_RENDER_TARGETS_RESET:
+            // What was drawn into the prescaled pictures is gone.
+            for (Prescaled& p : prescaled_) {
+                p.Valid = false;
+            }
             repaint_ = true;
             break;
         default:
@@ -224,6 +287,11 @@ void Window::ToggleFullscreen() {
     const bool fullscreen = SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window_.get(), fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     repaint_ = true;
+    settle_until_ticks_ = SDL_GetTicks64() + kSettleMs;
+}
+
+int Window::PollWithinMs() const {
+    return SDL_GetTicks64() < settle_until_ticks_ ? kSettlePollMs : -1;
 }
 
 void Window::SetTitle(const char* title) {

@@ -6,7 +6,9 @@
 // is a whole multiple, its width 4/3 of that height; it is first scaled up
 // by whole numbers with nearest neighbour into a texture at least as wide
 // as the target, then scaled down to the target with one linear step, which
-// keeps the glyphs sharp without uneven columns.
+// keeps the glyphs sharp without uneven columns. Blinking text alternates
+// between two pictures, so the last two prescaled pictures are kept and a
+// blink costs only the linear step.
 #pragma once
 
 #include <SDL.h>
@@ -52,12 +54,27 @@ class Window {
     void HandleWindowEvent(const SDL_Event& event);
 
     void ToggleFullscreen();
+    // How soon the host should look at events again without one arriving
+    // (-1: no need): after a fullscreen switch the window manager's answer
+    // may not wake the event wait.
+    int PollWithinMs() const;
     void SetTitle(const char* title);
     Uint32 Id() const { return SDL_GetWindowID(window_.get()); }
 
   private:
+    // A prescaled picture and what it shows.
+    struct Prescaled {
+        TexturePtr Texture;
+        int Width = 0;
+        int Height = 0;
+        bool Valid = false;
+        std::vector<uint8_t> Pixels;
+        std::array<std::array<uint8_t, 3>, 16> Palette{};
+    };
+
     SDL_Texture* ScreenTexture(int width, int height);
-    SDL_Texture* PrescaleTexture(int width, int height);
+    // The screen prescaled to width x height, made now if it is not kept.
+    SDL_Texture* PrescaledScreen(const machine::Screen& screen, int width, int height);
     void Upload(SDL_Texture* texture, const machine::Screen& screen);
 
     Subsystem video_;
@@ -65,12 +82,12 @@ class Window {
     RendererPtr renderer_;
     TexturePtr graphics_texture_;  // 640x480
     TexturePtr text_texture_;      // 720x400
-    TexturePtr prescale_;
-    int prescale_width_ = 0;
-    int prescale_height_ = 0;
+    std::array<Prescaled, 2> prescaled_;
+    int last_prescaled_ = 0;      // the one used last; the other is replaced first
     bool prescale_works_ = true;  // false if the renderer has no render targets
     bool repaint_ = true;
-    // What the window shows now.
+    Uint64 settle_until_ticks_ = 0;  // look at events often until then
+    // What the window shows now; the screen texture of its size holds it.
     int shown_width_ = 0;
     std::vector<uint8_t> shown_pixels_;
     std::array<std::array<uint8_t, 3>, 16> shown_palette_{};
