@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "host/sdl/key_map.hpp"
+#include "host/sdl/sdl_host.hpp"
 
 namespace host::sdl {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/sdl/window.hpp"
+#include "host/sdl/sdl_host.hpp"
 
 namespace host::sdl {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/sdl/tone_generator.hpp"
+#include "host/sdl/sdl_host.hpp"
 
 namespace host::sdl {
 namespace {

@@ -345,15 +345,20 @@ def case_close(args, display, directory):
 
 
 def case_break(args, display, directory):
-    for key in ["ctrl+Pause", "ctrl+Scroll_Lock"]:
-        demo = Demo(args, display, directory)
+    """Ctrl+Break (and Ctrl+ScrollLock) end with 255; the second run also
+    shows that without an audio device the beep is silent and nothing fails."""
+    runs = [("ctrl+Pause", {}), ("ctrl+Scroll_Lock", {"SDL_AUDIODRIVER": "no-such-driver"})]
+    for key, env in runs:
+        demo = Demo(args, display, directory, env=env)
         try:
-            demo.press(["Return", "Down"])
+            demo.press(["Return", "Return", "Return", "Down"])
             demo.press([key], counted=False)
             code = demo.wait_exit()
             check(code == 255, f"{key} ended with {code}")
         finally:
             demo.kill()
+        if env:
+            check(any("no sound" in line for line in demo.lines()), "no word of running silent")
 
 
 def case_beep(args, display, directory):

@@ -1,6 +1,6 @@
-#include "host/sdl/audio.hpp"
-
 #include <cstdio>
+
+#include "host/sdl/sdl_host.hpp"
 
 namespace host::sdl {
 

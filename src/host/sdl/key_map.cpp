@@ -1,4 +1,4 @@
-#include "host/sdl/key_map.hpp"
+#include "host/sdl/sdl_host.hpp"
 
 namespace host::sdl {
 

@@ -9,7 +9,6 @@
 #include <system_error>
 
 #include "host/png_writer.hpp"
-#include "host/sdl/key_map.hpp"
 #include "machine/machine.hpp"
 #include "machine/pc.hpp"
 

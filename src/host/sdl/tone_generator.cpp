@@ -1,6 +1,6 @@
-#include "host/sdl/tone_generator.hpp"
-
 #include <algorithm>
+
+#include "host/sdl/sdl_host.hpp"
 
 namespace host::sdl {
 
