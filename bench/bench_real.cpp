@@ -4,9 +4,11 @@
 // point is printed on a line of its own.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "real/real.hpp"
@@ -215,7 +217,8 @@ BENCHMARK(BM_MixReal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MixDouble)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MixDoubleLround)->Unit(benchmark::kMicrosecond);
 
-// Keeps the fastest time per iteration of each mix for the ratio.
+// Keeps the fastest time per iteration of each mix for the ratio (of the
+// single runs, or the medians when only aggregates are reported).
 class MixReporter : public benchmark::ConsoleReporter {
   public:
     double RealTime = 0;
@@ -224,21 +227,25 @@ class MixReporter : public benchmark::ConsoleReporter {
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) {
+            bool usable = run.run_type == Run::RT_Iteration || run.aggregate_name == "median";
+            if (!usable || run.error_occurred) {
                 continue;
             }
             double time = run.GetAdjustedRealTime();
-            std::string name = run.benchmark_name();
+            const std::string& name = run.run_name.function_name;
             if (name == "BM_MixReal") {
-                RealTime = RealTime == 0 ? time : std::min(RealTime, time);
+                Keep(RealTime, time);
             } else if (name == "BM_MixDouble") {
-                DoubleTime = DoubleTime == 0 ? time : std::min(DoubleTime, time);
+                Keep(DoubleTime, time);
             } else if (name == "BM_MixDoubleLround") {
-                LroundTime = LroundTime == 0 ? time : std::min(LroundTime, time);
+                Keep(LroundTime, time);
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
+
+  private:
+    static void Keep(double& best, double time) { best = best == 0 ? time : std::min(best, time); }
 };
 
 }  // namespace

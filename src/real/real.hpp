@@ -52,7 +52,7 @@ inline Real operator+(Real a, Real b);
 inline Real operator-(Real a, Real b);
 inline Real operator*(Real a, Real b);
 inline Real operator/(Real a, Real b);  // a divisor of 0 is run-time error 200
-inline Real operator-(Real a);          // sign inverted
+inline Real operator-(Real a);          // sign inverted; a zero gives Zero
 
 inline bool operator<(Real a, Real b);   // by value
 inline bool operator==(Real a, Real b);  // by value: any exponent-0 value equals zero
@@ -229,8 +229,10 @@ inline Real FromInt(int32_t value) {
     return detail::Sum(detail::Load(a), detail::Load(b) ^ detail::kSignBit, FaultPlace::Difference);
 }
 
+// A zero stays six zero bytes.
 [[gnu::always_inline]] inline Real operator-(Real a) {
-    return detail::Store(detail::Load(a) ^ detail::kSignBit);
+    uint64_t word = detail::Load(a);
+    return (word & detail::kExponentMask) != 0 ? detail::Store(word ^ detail::kSignBit) : Zero;
 }
 
 [[gnu::always_inline]] inline Real operator*(Real a, Real b) {

@@ -132,6 +132,9 @@ TEST(RealSum, ZerosAndCancellation) {
     EXPECT_EQ(Hex(real::Zero + x), Hex(x));
     EXPECT_EQ(Hex(real::Zero - x), Hex(-x));
     EXPECT_EQ(Hex(x - x), "00 00 00 00 00 00");
+    EXPECT_EQ(Hex(-x), "85 12 34 56 78 9A");
+    EXPECT_EQ(Hex(-real::Zero), "00 00 00 00 00 00");
+    EXPECT_EQ(Hex(-MakeReal(0, 1, 2, 3, 4, 5)), "00 00 00 00 00 00");
     EXPECT_EQ(Hex(FromInt(3) - FromInt(5)), Hex(FromInt(-2)));
     EXPECT_EQ(Hex(FromInt(-3) + FromInt(5)), Hex(FromInt(2)));
     EXPECT_EQ(Hex(FromInt(7) + FromInt(9)), Hex(FromInt(16)));
