@@ -37,6 +37,14 @@ class TransferTest : public ::testing::Test {
     void SetUp() override {
         control::ResetProgram();
         ASSERT_EQ(machine::Run(m, [] { display::SetMode(true, 0x12); }), 0);
+        // Link-time optimisation resolves calls inside its own unit and
+        // bypasses the linker's wrapping: then nothing here can be checked.
+        pixel_calls::Calls.clear();
+        pixel_calls::Recording = true;
+        machine::Run(m, [] { display::GetPixel(0, 0); });
+        pixel_calls::Recording = false;
+        ASSERT_EQ(pixel_calls::Calls.size(), 1u)
+            << "pixel calls are not recorded: build test_transfer without link-time optimisation";
         pixel_calls::Calls.clear();
     }
     void TearDown() override { pixel_calls::Recording = false; }
