@@ -99,6 +99,20 @@ class Demo:
         return [float(m.group(2)) for m in map(pattern.match, self.lines())
                 if m and m.group(1) == event]
 
+    def wait_idle(self, timeout=30):
+        """Waits until the program has handled every key it got and waits
+        for the next (an "idle" line after the last "key" line), or has
+        ended."""
+        deadline = time.monotonic() + timeout
+        pattern = re.compile(r"affine-demo: timing (\S+)")
+        while True:
+            events = [m.group(1) for m in map(pattern.match, self.lines()) if m]
+            keys = [k for k, e in enumerate(events) if e in ("key", "break")]
+            if "idle" in events[(keys[-1] if keys else -1) + 1:] or self.process.poll() is not None:
+                return
+            check(time.monotonic() < deadline, "affine-demo did not come back to waiting")
+            time.sleep(0.02)
+
     def wait_for_line(self, event, count=1, timeout=10):
         deadline = time.monotonic() + timeout
         while len(self.timing(event)) < count:
@@ -126,7 +140,7 @@ class Demo:
                 if counted:
                     self.keys_sent += 1
                     self.wait_for_line("key", self.keys_sent)
-                time.sleep(0.1)
+                    self.wait_idle()
                 self.xdotool("keyup", "Shift_L")
             else:
                 self.xdotool("key", key)
@@ -134,6 +148,7 @@ class Demo:
                     self.keys_sent += 1
         if counted:
             self.wait_for_line("key", self.keys_sent)
+            self.wait_idle()
         self.settle()
 
     def settle(self, quiet=0.3):
@@ -265,7 +280,8 @@ def case_session(args, display, directory):
         demo.xdotool("keydown", "Right")
         time.sleep(1.0)
         demo.xdotool("keyup", "Right")
-        demo.settle()
+        time.sleep(0.2)
+        demo.wait_idle()
         repeats = len(demo.timing("key")) - before
         demo.keys_sent += repeats
         check(repeats >= 5, f"holding Right for 1 s gave {repeats} keystrokes")
@@ -279,6 +295,7 @@ def case_session(args, display, directory):
         demo.xdotool("key", "--delay", "1", *burst)
         demo.keys_sent += len(burst)
         demo.wait_for_line("key", demo.keys_sent)
+        demo.wait_idle()
         keys += burst
         _, snapshot = headless_snapshot(args, directory, keys)
         compare_scaled(demo.screenshot(), snapshot, SCALE, 0, 0)

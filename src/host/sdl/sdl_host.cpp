@@ -123,13 +123,20 @@ void SdlHost::WaitForInput(machine::Machine& machine) {
             delivered |= HandleEvent(machine, event);
         }
         if (delivered) {
+            idle_logged_ = false;
             return;
+        }
+        if (!idle_logged_) {
+            // Every key so far is handled and its picture shown.
+            LogTiming(options_.Timing, "idle");
+            idle_logged_ = true;
         }
         if (SDL_WaitEventTimeout(&event, WaitTimeout(machine)) && HandleEvent(machine, event)) {
             // Whatever else came with it is taken on the next round.
             while (SDL_PollEvent(&event)) {
                 HandleEvent(machine, event);
             }
+            idle_logged_ = false;
             return;
         }
     }

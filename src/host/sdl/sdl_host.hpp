@@ -334,6 +334,7 @@ class SdlHost : public Host {
     Uint64 start_ticks_;
     machine::Screen screen_;
     bool shown_once_ = false;
+    bool idle_logged_ = false;  // the timing line "idle" went out since the last key
     int next_capture_ = 1;
     Uint64 title_until_ticks_ = 0;  // the title shows a note until then; 0: none
 };
