@@ -132,7 +132,7 @@ void SdlHost::WaitForInput(machine::Machine& machine) {
             idle_logged_ = true;
         }
         if (SDL_WaitEventTimeout(&event, WaitTimeout(machine)) && HandleEvent(machine, event)) {
-            // Whatever else came with it is taken on the next round.
+            // Take whatever came with it as well, in order.
             while (SDL_PollEvent(&event)) {
                 HandleEvent(machine, event);
             }

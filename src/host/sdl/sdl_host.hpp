@@ -294,7 +294,7 @@ class Window {
 
 struct Options {
     int WindowScale = 0;  // AFFINE_DEMO_SCALE: first size 640N x 480N; 0 (default) by the desktop
-    bool Timing = false;  // AFFINE_DEMO_TIMING=1: timestamps of keys and presents on stderr
+    bool Timing = false;  // AFFINE_DEMO_TIMING=1: timestamps (keys, presents, idle) on stderr
 };
 
 // Options from the environment.
