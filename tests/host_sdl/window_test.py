@@ -472,6 +472,44 @@ def case_screenshot(args, display, directory):
           f"capture holds {sorted(os.listdir(capture))}")
 
 
+def png_size(path):
+    with open(path, "rb") as f:
+        header = f.read(24)
+    return int.from_bytes(header[16:20], "big"), int.from_bytes(header[20:24], "big")
+
+
+def case_modifiers(args, display, directory):
+    """Shift, Ctrl or Alt alone give no character and leave the title
+    screen standing; the first key that gives one leaves it."""
+    capture = os.path.join(directory, "capture")
+
+    def shot(name):
+        # The title screen blinks, so the log never goes quiet: wait for
+        # the file instead.
+        demo.xdotool("key", "ctrl+F5")
+        path = os.path.join(capture, name)
+        deadline = time.monotonic() + 10
+        while not os.path.exists(path):
+            check(time.monotonic() < deadline, f"no {name}")
+            time.sleep(0.05)
+        time.sleep(0.2)
+        return png_size(path)
+
+    demo = Demo(args, display, directory)
+    try:
+        for key in ["Shift_L", "Shift_R", "Control_L", "Control_R", "Alt_L", "Alt_R"]:
+            demo.xdotool("key", key)
+        time.sleep(0.5)
+        check(demo.timing("key") == [], "a modifier alone reached the program")
+        check(shot("image0001.png") == (720, 400),
+              "the title screen went away after modifiers alone")
+        demo.press(["a"])
+        check(shot("image0002.png") == (640, 480), "a letter did not leave the title screen")
+        demo.press(["Escape"])
+        check(demo.wait_exit() == 0, "Esc")
+    finally:
+        demo.kill()
+
 def case_measure(args, display, directory):
     """Not a test: prints start-up time, key-to-present latency and CPU."""
     demo = Demo(args, display, directory)
@@ -515,6 +553,7 @@ def case_measure(args, display, directory):
 
 CASES = {
     "session": case_session,
+    "modifiers": case_modifiers,
     "close": case_close,
     "fullscreen": case_fullscreen,
     "break": case_break,
