@@ -18,9 +18,10 @@ void Host::WriteConsole(std::string_view text) {
 
 namespace machine {
 
-namespace {
+namespace detail {
 Machine* current_machine = nullptr;
 }
+using detail::current_machine;
 
 Machine::Machine(host::Host& host, std::filesystem::path current_directory)
     : host_(host), current_directory_(std::move(current_directory)) {
@@ -54,10 +55,6 @@ int Machine::OpenFileCount() const {
         count += fd >= 0 ? 1 : 0;
     }
     return count;
-}
-
-Machine& Current() {
-    return *current_machine;
 }
 
 int Run(Machine& machine, const std::function<void()>& program) {

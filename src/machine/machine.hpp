@@ -103,7 +103,12 @@ struct ProgramEnd {
 // program's exit code (whatever EndProgram was given).
 int Run(Machine& machine, const std::function<void()>& program);
 
+namespace detail {
+extern Machine* current_machine;
+}
 // The machine that the free functions of pc.hpp act on.
-Machine& Current();
+inline Machine& Current() {
+    return *detail::current_machine;
+}
 
 }  // namespace machine

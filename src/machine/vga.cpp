@@ -101,51 +101,59 @@ void Vga::Write(uint16_t offset, uint8_t value) {
     }
 }
 
+void Vga::WriteGraphicsRegister(uint8_t value) {
+    switch (Gc.Index & 0x0F) {
+        case 0x00:
+            Gc.SetReset = value & 0x0F;
+            break;
+        case 0x01:
+            Gc.EnableSetReset = value & 0x0F;
+            break;
+        case 0x02:
+            Gc.ColorCompare = value & 0x0F;
+            break;
+        case 0x03:
+            Gc.DataRotate = value & 0x1F;
+            break;
+        case 0x04:
+            Gc.ReadMapSelect = value & 0x03;
+            break;
+        case 0x05:
+            Gc.GraphicsMode = value;
+            break;
+        case 0x06:
+            Gc.Miscellaneous = value;
+            break;
+        case 0x07:
+            Gc.ColorDontCare = value & 0x0F;
+            break;
+        case 0x08:
+            Gc.BitMask = value;
+            break;
+        default:
+            break;
+    }
+}
+
+void Vga::WriteSequencerRegister(uint8_t value) {
+    if ((Seq.Index & 0x07) == 0x02) {
+        Seq.MapMask = value & 0x0F;
+    }
+}
+
 void Vga::WritePort(uint16_t port, uint8_t value) {
     switch (port) {
         case 0x3C4:
             Seq.Index = value;
             break;
         case 0x3C5:
-            if ((Seq.Index & 0x07) == 0x02) {
-                Seq.MapMask = value & 0x0F;
-            }
+            WriteSequencerRegister(value);
             break;
         case 0x3CE:
             Gc.Index = value;
             break;
         case 0x3CF:
-            switch (Gc.Index & 0x0F) {
-                case 0x00:
-                    Gc.SetReset = value & 0x0F;
-                    break;
-                case 0x01:
-                    Gc.EnableSetReset = value & 0x0F;
-                    break;
-                case 0x02:
-                    Gc.ColorCompare = value & 0x0F;
-                    break;
-                case 0x03:
-                    Gc.DataRotate = value & 0x1F;
-                    break;
-                case 0x04:
-                    Gc.ReadMapSelect = value & 0x03;
-                    break;
-                case 0x05:
-                    Gc.GraphicsMode = value;
-                    break;
-                case 0x06:
-                    Gc.Miscellaneous = value;
-                    break;
-                case 0x07:
-                    Gc.ColorDontCare = value & 0x0F;
-                    break;
-                case 0x08:
-                    Gc.BitMask = value;
-                    break;
-                default:
-                    break;
-            }
+            WriteGraphicsRegister(value);
             break;
         case 0x3C0:
             if (Attr.ExpectIndex) {

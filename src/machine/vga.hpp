@@ -54,6 +54,9 @@ struct Vga {
     uint8_t Read(uint16_t offset);
     void Write(uint16_t offset, uint8_t value);
     void WritePort(uint16_t port, uint8_t value);
+    // The data of the register that the index port last selected.
+    void WriteGraphicsRegister(uint8_t value);
+    void WriteSequencerRegister(uint8_t value);
     uint8_t ReadPort(uint16_t port);
 
     // The 16-colour mode set's register and palette state.
