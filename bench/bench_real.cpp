@@ -143,18 +143,68 @@ struct Geometry {
     int32_t SourceX, SourceY, TargetX, TargetY;
 };
 
-template <typename Number, typename Nearest>
-int64_t SampleGrid(const Geometry<Number>& g, Nearest nearest, int64_t& samples) {
+inline int64_t Mark(int32_t xs, int32_t ys, int32_t xt, int32_t yt) {
+    return (xs ^ (ys << 10)) + (xt ^ (yt << 10));
+}
+
+template <typename Nearest>
+int64_t DoubleSampleGrid(const Geometry<double>& g, Nearest nearest, int64_t& samples) {
     int64_t checksum = 0;
-    for (Number v = g.One; v < g.VLimit; v = v + g.Step) {
-        for (Number u = g.One; u < g.ULimit; u = u + g.Step) {
-            Number us = g.WidthRatio * u;
-            Number vs = g.HeightRatio * v;
+    for (double v = g.One; v < g.VLimit; v = v + g.Step) {
+        for (double u = g.One; u < g.ULimit; u = u + g.Step) {
+            double us = g.WidthRatio * u;
+            double vs = g.HeightRatio * v;
             int32_t xs = g.SourceX + nearest(us * g.SourceCosine + vs * g.SourceSine);
             int32_t ys = g.SourceY + nearest((vs * g.SourceCosine - us * g.SourceSine) * g.Aspect);
             int32_t xt = g.TargetX + nearest(u * g.TargetCosine + v * g.TargetSine);
             int32_t yt = g.TargetY + nearest((v * g.TargetCosine - u * g.TargetSine) * g.Aspect);
-            checksum += (xs ^ (ys << 10)) + (xt ^ (yt << 10));
+            checksum += Mark(xs, ys, xt, yt);
+            ++samples;
+        }
+    }
+    return checksum;
+}
+
+// A Real read from its six stored bytes. The transfer reads the frames'
+// sines and cosines from the frame records at every sample point (the pixel
+// calls in between keep the compiler from holding them); the empty asm
+// makes the compiler unpack them anew here too.
+[[gnu::always_inline]] inline real::Value FromStorage(const Real& stored) {
+    uint32_t low = stored.Word.Low;
+    uint16_t high = stored.Word.High;
+    asm volatile("" : "+r"(low), "+r"(high));
+    Real x;
+    x.Word.Low = low;
+    x.Word.High = high;
+    return x;
+}
+
+// The same grid as the transfer works it: the ratios, the aspect, the step
+// and the limits unpacked once, the running sums u and v kept as Reals, the
+// frames' sines and cosines unpacked at every sample point, and every other
+// intermediate result a Value.
+int64_t RealSampleGrid(const Geometry<Real>& g, int64_t& samples) {
+    using real::Value;
+    const Value width_ratio = g.WidthRatio;
+    const Value height_ratio = g.HeightRatio;
+    const Value aspect = g.Aspect;
+    const Value step = g.Step;
+    const Value u_limit = g.ULimit;
+    const Value v_limit = g.VLimit;
+    int64_t checksum = 0;
+    for (Real v = g.One; v < v_limit; v = v + step) {
+        for (Real u = g.One; u < u_limit; u = u + step) {
+            const Value source_cosine = FromStorage(g.SourceCosine);
+            const Value source_sine = FromStorage(g.SourceSine);
+            const Value target_cosine = FromStorage(g.TargetCosine);
+            const Value target_sine = FromStorage(g.TargetSine);
+            const Value us = width_ratio * u;
+            const Value vs = height_ratio * v;
+            int32_t xs = g.SourceX + real::Round(us * source_cosine + vs * source_sine);
+            int32_t ys = g.SourceY + real::Round((vs * source_cosine - us * source_sine) * aspect);
+            int32_t xt = g.TargetX + real::Round(u * target_cosine + v * target_sine);
+            int32_t yt = g.TargetY + real::Round((v * target_cosine - u * target_sine) * aspect);
+            checksum += Mark(xs, ys, xt, yt);
             ++samples;
         }
     }
@@ -183,34 +233,38 @@ Geometry<Real> RealGeometry() {
 
 Geometry<double> DoubleGeometry() {
     Geometry<Real> r = RealGeometry();
-    auto d = real::ToDouble;
+    auto d = [](Real x) { return real::ToDouble(x); };
     return {d(r.WidthRatio),   d(r.HeightRatio), d(r.SourceCosine), d(r.SourceSine),
             d(r.TargetCosine), d(r.TargetSine),  d(r.Aspect),       d(r.Step),
             d(r.One),          d(r.ULimit),      d(r.VLimit),       r.SourceX,
             r.SourceY,         r.TargetX,        r.TargetY};
 }
 
-template <typename Number, typename Nearest>
-void MixBenchmark(benchmark::State& state, Geometry<Number> g, Nearest nearest) {
+template <typename Number, typename Grid>
+void MixBenchmark(benchmark::State& state, Geometry<Number> g, Grid grid) {
     int64_t samples = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(g);
-        benchmark::DoNotOptimize(SampleGrid(g, nearest, samples));
+        benchmark::DoNotOptimize(grid(g, samples));
     }
     state.counters["per_sample"] = benchmark::Counter(
         static_cast<double>(samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_MixReal(benchmark::State& state) {
-    MixBenchmark(state, RealGeometry(), [](Real x) { return real::Round(x); });
+    MixBenchmark(state, RealGeometry(), RealSampleGrid);
 }
 void BM_MixDouble(benchmark::State& state) {
-    MixBenchmark(state, DoubleGeometry(), NearestDouble);
+    MixBenchmark(state, DoubleGeometry(), [](const Geometry<double>& g, int64_t& samples) {
+        return DoubleSampleGrid(g, NearestDouble, samples);
+    });
 }
 // The same with the library's rounding, as plain double code would have it.
 void BM_MixDoubleLround(benchmark::State& state) {
-    MixBenchmark(state, DoubleGeometry(),
-                 [](double x) { return static_cast<int32_t>(std::lround(x)); });
+    MixBenchmark(state, DoubleGeometry(), [](const Geometry<double>& g, int64_t& samples) {
+        return DoubleSampleGrid(
+            g, [](double x) { return static_cast<int32_t>(std::lround(x)); }, samples);
+    });
 }
 
 BENCHMARK(BM_MixReal)->Unit(benchmark::kMicrosecond);
@@ -262,9 +316,8 @@ int main(int argc, char** argv) {
     // the same pixels (a half may fall the other way).
     int64_t real_samples = 0;
     int64_t double_samples = 0;
-    SampleGrid(
-        RealGeometry(), [](Real x) { return real::Round(x); }, real_samples);
-    SampleGrid(DoubleGeometry(), NearestDouble, double_samples);
+    RealSampleGrid(RealGeometry(), real_samples);
+    DoubleSampleGrid(DoubleGeometry(), NearestDouble, double_samples);
     std::printf("Sample points per grid: %lld Real, %lld double\n",
                 static_cast<long long>(real_samples), static_cast<long long>(double_samples));
     if (reporter.RealTime > 0 && reporter.DoubleTime > 0) {

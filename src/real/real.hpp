@@ -6,28 +6,40 @@
 // bytes 1 to 5 the significand least significant byte first, bit 7 of byte 5
 // the sign; value = (-1)^sign * 2^(e-129) * (1 + f/2^39).
 //
+// Two types: Real is the stored form (six bytes, as in FrameState), Value
+// the working form. Every Real is exactly a double (40 significant bits,
+// exponents 2^-128 to 2^126), so a Value is a double that always holds
+// exactly a Real's value. The operations take and give Values; a Real turns
+// into a Value where it is read and back where it is stored, so that
+// `Real x = a * b + c;` keeps the intermediate result in a register.
+//
 // The arithmetic is inline: the transfer does about twenty operations per
-// sample point, and a call per operation would cost more than the work. Each
-// operation loads the six bytes into one 64-bit word (exponent in bits 0-7,
-// fraction in bits 8-46, sign in bit 47), works on plain integers and stores
-// the word back. Faults leave through one cold out-of-line routine.
+// sample point. Each one is the double operation followed by a rounding to
+// 40 bits on the double's bit pattern; the rare operands for which the
+// double result does not decide the rounding, and results near the ends of
+// the range, take an exact integer path out of line (real.cpp). A product
+// leaves its range check to the sum or rounding that uses it, whose own
+// checks cover it (see Product).
 #pragma once
 
+#include <emmintrin.h>
+
+#include <array>
 #include <bit>
 #include <cstdint>
 
 namespace real {
 
 namespace detail {
-// The six bytes as a 32-bit and a 16-bit half, for the arithmetic: a Real
-// read and written only through these two fields stays in registers, where
-// a six-byte array lives in memory with GCC and every operation would go
-// through the stack. Reading one member of the union after writing the
+// The six bytes as a 32-bit and a 16-bit half: a Real read and written only
+// through these two fields stays in registers, where a six-byte array lives
+// in memory with GCC. Reading one member of the union after writing the
 // other is defined by GCC and Clang, the compilers we build with.
 struct [[gnu::packed]] Halves {
     uint32_t Low;
     uint16_t High;
 };
+struct Access;
 }  // namespace detail
 
 struct Real {
@@ -38,6 +50,37 @@ struct Real {
 };
 static_assert(sizeof(Real) == 6);
 
+// The working form: exactly the value of a Real, as a double. Converts
+// from and to Real implicitly; an exponent-0 Real reads as zero, and every
+// zero is stored as six zero bytes.
+class Value {
+  public:
+    Value() = default;
+    Value(Real x);          // NOLINT(google-explicit-constructor): reading a Real
+    operator Real() const;  // NOLINT(google-explicit-constructor): storing one
+
+  private:
+    friend struct detail::Access;
+    double D;
+};
+
+// A product, rounded, whose check against the range waits for what uses it:
+// a sum or difference, whose own checks cover its operands, or a rounding to
+// an integer, which gives 0 for a product too small and fails for one too
+// large. Anything else takes it as a Value or a Real, checked then. It lives
+// only as a temporary: a named Product can be neither used nor converted,
+// so a fault cannot wait past the expression that made it.
+class [[nodiscard]] Product {
+  public:
+    operator Value() &&;  // NOLINT(google-explicit-constructor)
+    operator Real() &&;   // NOLINT(google-explicit-constructor)
+
+  private:
+    friend struct detail::Access;
+    double R;        // rounded to 40 bits, perhaps outside the range
+    uint32_t Order;  // its magnitude's order (detail::High)
+};
+
 // A constant written as its six stored bytes, exponent byte first.
 constexpr Real MakeReal(uint8_t e, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint8_t b5) {
     return Real{{{e, b1, b2, b3, b4, b5}}};
@@ -46,26 +89,33 @@ constexpr Real MakeReal(uint8_t e, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b
 inline constexpr Real Zero = MakeReal(0, 0, 0, 0, 0, 0);
 inline constexpr Real One = MakeReal(0x81, 0, 0, 0, 0, 0);
 
-inline Real FromInt(int32_t value);  // exact
+inline Value FromInt(int32_t value);  // exact
 
-inline Real operator+(Real a, Real b);
-inline Real operator-(Real a, Real b);
-inline Real operator*(Real a, Real b);
-inline Real operator/(Real a, Real b);  // a divisor of 0 is run-time error 200
-inline Real operator-(Real a);          // sign inverted; a zero gives Zero
+inline Value operator+(Value a, Value b);
+inline Value operator+(Product&& a, Value b);
+inline Value operator+(Value a, Product&& b);
+inline Value operator+(Product&& a, Product&& b);
+inline Value operator-(Value a, Value b);
+inline Value operator-(Product&& a, Value b);
+inline Value operator-(Value a, Product&& b);
+inline Value operator-(Product&& a, Product&& b);
+inline Product operator*(Value a, Value b);
+inline Value operator/(Value a, Value b);  // a divisor of 0 is run-time error 200
+inline Value operator-(Value a);           // sign inverted; a zero stays zero
 
-inline bool operator<(Real a, Real b);   // by value
-inline bool operator==(Real a, Real b);  // by value: any exponent-0 value equals zero
+inline bool operator<(Value a, Value b);   // by value
+inline bool operator==(Value a, Value b);  // by value: any exponent-0 Real equals zero
 
-inline int32_t Round(Real x);  // nearest, halves away from zero; out of range: error 207
-inline int32_t Trunc(Real x);  // toward zero; out of range: error 207
+inline int32_t Round(Value x);  // nearest, halves away from zero; out of range: error 207
+inline int32_t Round(Product&& x);
+inline int32_t Trunc(Value x);  // toward zero; out of range: error 207
 
-Real Sin(Real x);  // radians
-Real Cos(Real x);  // sin(pi/2 - x)
+Real Sin(Value x);  // radians
+Real Cos(Value x);  // sin(pi/2 - x)
 
 // For tests, benchmarks and diagnostics only: the program never uses these.
-double ToDouble(Real x);
-Real FromDouble(double x);  // nearest Real, halves away from zero; too large: error 205
+inline double ToDouble(Value x);  // exact
+Real FromDouble(double x);        // nearest Real, halves away from zero; too large: error 205
 
 // Where a fault is reported. A DOS program would print the address of the
 // faulting call; ours prints a fixed code per operation, so that the same
@@ -89,11 +139,66 @@ namespace detail {
 
 static_assert(std::endian::native == std::endian::little, "Real words assume a little-endian host");
 
-__extension__ typedef unsigned __int128 U128;
+// A Real's bytes as one word: exponent in bits 0-7, fraction in 8-46, sign 47.
+inline constexpr uint64_t kWordExponent = 0xFF;
+inline constexpr uint64_t kWordFraction = ((uint64_t{1} << 39) - 1) << 8;
+inline constexpr uint64_t kWordSign = uint64_t{1} << 47;
 
-inline constexpr uint64_t kExponentMask = 0xFF;
-inline constexpr uint64_t kFractionMask = (uint64_t{1} << 39) - 1;  // in a significand
-inline constexpr uint64_t kSignBit = uint64_t{1} << 47;             // in a word
+// A double's bit pattern: a Real's 39 fraction bits are its bits 13-51, and
+// its exponent field is the Real's exponent byte plus 894.
+inline constexpr uint64_t kSign = uint64_t{1} << 63;
+inline constexpr uint64_t kRealFraction = ((uint64_t{1} << 52) - 1) & ~uint64_t{0x1FFF};
+inline constexpr uint64_t kBelowLast = 0x1FFF;  // the 13 bits below a Real's last place
+inline constexpr uint64_t kHalfLast = 0x1000;   // half its last place
+inline constexpr uint64_t kExponentOffset = 1023 - 129;
+
+// A magnitude's order in 32 bits: the exponent field and the top 21
+// fraction bits of its pattern, the sign shifted out. The orders where 2^k
+// begins, and those of 2^-128, the smallest Real, and of 2^127, the first
+// magnitude too large.
+inline uint32_t High(uint64_t bits) {
+    return static_cast<uint32_t>(bits >> 31);
+}
+constexpr uint32_t OrderOf(int power_of_two) {
+    return static_cast<uint32_t>(1023 + power_of_two) << 21;
+}
+inline constexpr uint32_t kSmallestOrder = OrderOf(-128);
+inline constexpr uint32_t kTooLargeOrder = OrderOf(127);
+
+// Within [2^-128, 2^127).
+inline bool InRange(uint32_t order) {
+    return order - kSmallestOrder < kTooLargeOrder - kSmallestOrder;
+}
+
+struct Access {
+    static double Of(Value x) { return x.D; }
+    static Value Make(double d) {
+        Value x;
+        x.D = d;
+        return x;
+    }
+    static double Of(const Product& p) { return p.R; }
+    static uint32_t OrderOf(const Product& p) { return p.Order; }
+    static Product MakeProduct(double r, uint32_t order) {
+        Product p;
+        p.R = r;
+        p.Order = order;
+        return p;
+    }
+};
+
+inline double Of(Value x) {
+    return Access::Of(x);
+}
+inline Value Make(double d) {
+    return Access::Make(d);
+}
+inline uint64_t Bits(double d) {
+    return std::bit_cast<uint64_t>(d);
+}
+inline Value FromBits(uint64_t bits) {
+    return Make(std::bit_cast<double>(bits));
+}
 
 inline uint64_t Load(Real x) {
     return x.Word.Low | static_cast<uint64_t>(x.Word.High) << 32;
@@ -106,211 +211,287 @@ inline Real Store(uint64_t word) {
     return x;
 }
 
-// significand: 40 bits with the hidden bit at bit 39; sign: kSignBit or 0.
-inline Real Pack(uint64_t exponent, uint64_t significand, uint64_t sign) {
-    return Store(exponent | ((significand & kFractionMask) << 8) | sign);
+// Powers of two that scale 1 + f/2^39 to a Real's value, by exponent byte;
+// exponent 0 scales it to zero.
+inline constexpr std::array<double, 256> kScale = [] {
+    std::array<double, 256> scale{};
+    for (uint64_t e = 1; e < 256; ++e) {
+        scale[e] = std::bit_cast<double>((e + kExponentOffset) << 52);
+    }
+    return scale;
+}();
+
+// A Real's value: its fraction and sign put into a double in [1, 2) or
+// (-2, -1], then scaled by the power of two of its exponent byte.
+[[gnu::always_inline]] inline double Unpack(Real x) {
+    uint64_t low = x.Word.Low;
+    // Sign-extended, so that the sign fills bits 52 to 63 below.
+    auto high = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int16_t>(x.Word.High)));
+    uint64_t bits = ((high << 37 | low << 5) & (kSign | kRealFraction)) | uint64_t{1023} << 52;
+    return std::bit_cast<double>(bits) * kScale[low & 0xFF];
 }
 
-// The 40-bit significand with its hidden bit: the sign bit's place takes the
-// hidden bit, and the exponent byte falls off.
-inline uint64_t Significand(uint64_t word) {
-    return (word | kSignBit) >> 8;
+// The six bytes of a Value, from its pattern: the exponent field less 894
+// is the exponent byte, and the 13 bits below a Real's last place are 0, so
+// the exponent byte's place in the low word is free. Every zero (of either
+// sign) becomes six zero bytes.
+[[gnu::always_inline]] inline Real Pack(double d) {
+    uint64_t bits = Bits(d);
+    uint32_t e = static_cast<uint32_t>(bits >> 52 & 0x7FF);
+    bool zero = e == 0;
+    Real x;
+    x.Word.Low = zero ? 0 : static_cast<uint32_t>(bits >> 5) | (e - kExponentOffset);
+    x.Word.High = zero ? 0 : static_cast<uint16_t>((bits >> 37 & 0x7FFF) | (bits >> 48 & 0x8000));
+    return x;
 }
 
-// A key that orders like the value: exponent above fraction, negated for
-// negative values, and 0 for every exponent-0 value.
-inline int64_t OrderKey(uint64_t word) {
-    uint64_t e = word & kExponentMask;
-    int64_t magnitude = static_cast<int64_t>((e << 39) | ((word >> 8) & kFractionMask));
-    magnitude = e != 0 ? magnitude : 0;
-    return (word & kSignBit) != 0 ? -magnitude : magnitude;
+inline uint64_t WordToBits(uint64_t word) {
+    return Bits(Unpack(Store(word)));
 }
 
-// The fraction field of a word, shifted into place (bits 8 to 46).
-inline constexpr uint64_t kWordFractionMask = kFractionMask << 8;
-
-// A result word from a 48-bit significand whose guard byte has been rounded
-// into it: bit 48 set means the rounding carried out of the top, which
-// leaves the fraction bits 0 and raises the exponent by one.
-[[gnu::always_inline]] inline uint64_t RoundedWord(uint64_t e, uint64_t m, uint64_t sign,
-                                                   FaultPlace place) {
-    e += m >> 48;
-    if (e > 255) {
-        Fault(205, place);
-    }
-    return e | (m & kWordFractionMask) | sign;
+inline uint64_t BitsToWord(uint64_t bits) {
+    return Load(Pack(std::bit_cast<double>(bits)));
 }
 
-// Sum of two words; b's sign is already inverted for a difference.
-[[gnu::always_inline]] inline Real Sum(uint64_t a, uint64_t b, FaultPlace place) {
-    uint64_t ea = a & kExponentMask;
-    uint64_t eb = b & kExponentMask;
-    if (eb == 0) {
-        return Store(a);
-    }
-    if (ea == 0) {
-        return Store(b);
-    }
-    uint64_t big = ea >= eb ? a : b;
-    uint64_t small = ea >= eb ? b : a;
-    uint64_t e = big & kExponentMask;
-    uint64_t shift = e - (small & kExponentMask);
-    if (shift >= 41) {
-        return Store(big);
-    }
-    // 48-bit significands: hidden bit at 47, then 39 fraction bits, then a
-    // guard byte of zeros. The smaller operand's bits below it are dropped.
-    uint64_t mb = (big | kSignBit) & ~kExponentMask;
-    uint64_t ms = ((small | kSignBit) & ~kExponentMask) >> shift;
-    uint64_t sign = big & kSignBit;
-    uint64_t m;
-    if (((a ^ b) & kSignBit) == 0) {
-        m = mb + ms;
-        uint64_t carry = m >> 48;  // the bit shifted out is dropped
-        m >>= carry;
-        e += carry;
-    } else {
-        m = mb - ms;
-        if (static_cast<int64_t>(m) < 0) {  // only with equal exponents
-            m = 0 - m;
-            sign = small & kSignBit;
+// The exact paths, out of line: the rules worked on integer significands.
+// a and b are the operands as given (b already negated for a difference).
+[[gnu::noinline]] Value ExactQuotient(double a, double b);
+[[gnu::noinline]] int32_t ExactRound(double x, FaultPlace place);
+[[gnu::noinline]] int32_t ExactTrunc(double x, FaultPlace place);
+
+struct Operand;
+[[gnu::noinline]] Value FarSum(Operand a, Operand b, FaultPlace place);
+
+// A product's range check: too large is run-time error 205, too small 0.
+[[gnu::always_inline]] inline double Checked(double r, uint32_t order) {
+    if (!InRange(order)) [[unlikely]] {
+        if (order >= kTooLargeOrder) {
+            Fault(205, FaultPlace::Product);
         }
-        if (m == 0) {
-            return Zero;
-        }
-        uint64_t lead = static_cast<uint64_t>(std::countl_zero(m)) - 16;
-        if (e <= lead) {
-            return Zero;
-        }
-        m <<= lead;
-        e -= lead;
+        return 0.0;  // below the smallest Real, or a zero operand
     }
-    return Store(RoundedWord(e, m + 0x80, sign, place));
+    return r;
 }
 
-// Rounding to an integer: the magnitude is the significand shifted right by
-// 168 - e bits; rounding takes one bit more, adds one and drops it.
-[[gnu::always_inline]] inline int32_t ToInteger(uint64_t word, bool round, FaultPlace place) {
-    uint64_t e = word & kExponentMask;
-    if (e > 160) {  // |x| >= 2^32
-        Fault(207, place);
+// The rounding works on a double's bit pattern where the double is, in a
+// vector register; the tests read a copy in an integer register.
+[[gnu::always_inline]] inline __m128i AsVector(double d) {
+#if defined(__clang__)
+    return _mm_castpd_si128(_mm_set_sd(d));
+#else
+    __m128i v;  // the same register; the upper half is never read
+    asm("" : "=x"(v) : "0"(d));
+    return v;
+#endif
+}
+
+// Half a last place up, to be cut off by Cut.
+[[gnu::always_inline]] inline __m128i AddHalf(double d) {
+    return _mm_add_epi64(AsVector(d), _mm_cvtsi64_si128(kHalfLast));
+}
+
+[[gnu::always_inline]] inline double Cut(__m128i t) {
+    return _mm_cvtsd_f64(
+        _mm_castsi128_pd(_mm_and_si128(t, _mm_cvtsi64_si128(static_cast<int64_t>(~kBelowLast)))));
+}
+
+[[gnu::always_inline]] inline uint64_t Low(__m128i t) {
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(t));
+}
+
+// An operand of a sum: its value and its magnitude's order. A product's
+// value may still lie outside the range.
+struct Operand {
+    double D;
+    uint32_t Order;
+};
+
+[[gnu::always_inline]] inline Operand OperandOf(Value x) {
+    return {Of(x), High(Bits(Of(x)))};
+}
+
+[[gnu::always_inline]] inline Operand OperandOf(const Product& x) {
+    return {Access::Of(x), Access::OrderOf(x)};
+}
+
+[[gnu::always_inline]] inline Operand Negated(Operand x) {
+    return {-x.D, x.Order};
+}
+
+// A sum or difference. The rules shift the smaller operand against a guard
+// byte, dropping its bits below 1/256 of the larger operand's last place,
+// add or subtract, round half a unit up and cut. With exponents at most 8
+// apart nothing is dropped and the double sum is exact (at most 49 bits), so
+// its rounding half away is the result. With a between 2^-81 and 2^119 as
+// well, both operands lie in the range, and the sum can neither reach 2^127
+// nor fall below 2^-128 unless it is exactly 0 (a difference is then a
+// multiple of 2^-128), which rounds to 0. Everything else goes FarSum's way.
+[[gnu::always_inline]] inline Value Sum(Operand a, Operand b, FaultPlace place) {
+    // Orders less than 8 binades apart put the exponents at most 8 apart.
+    constexpr uint32_t kNear = OrderOf(8) - OrderOf(0);
+    if (((a.Order - b.Order + kNear) & ~(2 * kNear - 1)) != 0 ||
+        a.Order - OrderOf(-81) >= OrderOf(119) - OrderOf(-81)) [[unlikely]] {
+        return FarSum(a, b, place);
     }
-    uint64_t shift = 168 - e - (round ? 1 : 0);  // from 7 or 8 (e = 160) upwards
-    shift = shift < 63 ? shift : 63;             // exponent 0 and tiny values give 0
-    uint64_t magnitude = Significand(word) >> shift;
-    if (round) {
-        magnitude = (magnitude + 1) >> 1;
+    return Make(Cut(AddHalf(a.D + b.D)));
+}
+
+// A product on a half point (see Multiply); t is its pattern with half a
+// last place added.
+[[gnu::always_inline]] inline Product ProductOnHalf(double x, double y, uint64_t t) {
+    t -= (Bits(x) * Bits(y)) >> 53 & 1;
+    return Access::MakeProduct(std::bit_cast<double>(t & ~kBelowLast), High(t));
+}
+
+// A product, rounded half away from p, the nearest double to the exact
+// product. Every half point between two Reals is a double, so p lies on
+// the same side of one as the exact product, unless p is the half point
+// itself (rare but for short operands, whose products are exact). Then the
+// exact product lies below it in magnitude exactly when p was rounded up.
+// The 40-bit significands' product P has 79 or 80 bits, and a half point p
+// has 12 zero bits above its last one, so P's bits there were all 0 (cut,
+// or exact) or all 1 (rounded up): bit 27 of P, which is bit 53 of the low
+// word of the two bit patterns' product, tells which. The products of two
+// Reals' values lie between 2^-256 and 2^254, well within a double's range.
+[[gnu::always_inline]] inline Product Multiply(double x, double y) {
+    __m128i t = AddHalf(x * y);
+    uint64_t bits = Low(t);
+    if ((bits & kBelowLast) == 0) [[unlikely]] {
+        return ProductOnHalf(x, y, bits);
     }
-    uint64_t negative = word >> 47;
-    if (magnitude > 0x7FFFFFFFu + negative) {
-        Fault(207, place);
+    return Access::MakeProduct(Cut(t), High(bits));
+}
+
+// A quotient rounded half away from q, the nearest double to the exact
+// quotient: q decides, as for a product, unless it is a half point or out
+// of range.
+[[gnu::always_inline]] inline Value Quotient(double x, double y) {
+    if (y == 0) [[unlikely]] {
+        Fault(200, FaultPlace::Quotient);
     }
-    return static_cast<int32_t>(negative != 0 ? 0 - magnitude : magnitude);
+    __m128i t = AddHalf(x / y);
+    uint64_t bits = Low(t);
+    if ((bits & kBelowLast) == 0 || !InRange(High(bits))) [[unlikely]] {
+        return ExactQuotient(x, y);
+    }
+    return Make(Cut(t));
+}
+
+// Rounding to an integer uses the conversion in the current rounding mode,
+// to nearest with halves to even, which nothing in the program changes (the
+// double arithmetic above relies on it too). x has 40 significant bits, so
+// a value that is not a half lies at least 2^-40 |x| from every half, while
+// x * (1 + 2^-52) lies beyond x by at most 2^-51 |x|, away from zero: it
+// rounds like x, and a half away from zero. A result that does not fit
+// comes back as -2^31, which the exact way sorts out.
+[[gnu::always_inline]] inline int32_t Round(double x) {
+    int32_t n = _mm_cvtsd_si32(_mm_set_sd(x * (1 + 0x1p-52)));
+    if (n == INT32_MIN) [[unlikely]] {
+        return ExactRound(x, FaultPlace::Round);
+    }
+    return n;
+}
+
+[[gnu::always_inline]] inline int32_t Trunc(double x) {
+    int32_t n = _mm_cvttsd_si32(_mm_set_sd(x));
+    if (n == INT32_MIN) [[unlikely]] {
+        return ExactTrunc(x, FaultPlace::Trunc);
+    }
+    return n;
 }
 
 }  // namespace detail
 
-inline Real FromInt(int32_t value) {
-    if (value == 0) {
-        return Zero;
+inline Value::Value(Real x) : D(detail::Unpack(x)) {}
+
+inline Value::operator Real() const {
+    return detail::Pack(D);
+}
+
+inline Product::operator Value() && {
+    return detail::Make(detail::Checked(R, Order));
+}
+
+inline Product::operator Real() && {
+    return detail::Pack(detail::Checked(R, Order));
+}
+
+inline Value FromInt(int32_t value) {
+    return detail::Make(static_cast<double>(value));
+}
+
+inline double ToDouble(Value x) {
+    return detail::Of(x);
+}
+
+[[gnu::always_inline]] inline Value operator+(Value a, Value b) {
+    return detail::Sum(detail::OperandOf(a), detail::OperandOf(b), FaultPlace::Sum);
+}
+[[gnu::always_inline]] inline Value operator+(Product&& a, Value b) {
+    return detail::Sum(detail::OperandOf(a), detail::OperandOf(b), FaultPlace::Sum);
+}
+[[gnu::always_inline]] inline Value operator+(Value a, Product&& b) {
+    return detail::Sum(detail::OperandOf(a), detail::OperandOf(b), FaultPlace::Sum);
+}
+[[gnu::always_inline]] inline Value operator+(Product&& a, Product&& b) {
+    return detail::Sum(detail::OperandOf(a), detail::OperandOf(b), FaultPlace::Sum);
+}
+
+[[gnu::always_inline]] inline Value operator-(Value a, Value b) {
+    return detail::Sum(detail::OperandOf(a), detail::Negated(detail::OperandOf(b)),
+                       FaultPlace::Difference);
+}
+[[gnu::always_inline]] inline Value operator-(Product&& a, Value b) {
+    return detail::Sum(detail::OperandOf(a), detail::Negated(detail::OperandOf(b)),
+                       FaultPlace::Difference);
+}
+[[gnu::always_inline]] inline Value operator-(Value a, Product&& b) {
+    return detail::Sum(detail::OperandOf(a), detail::Negated(detail::OperandOf(b)),
+                       FaultPlace::Difference);
+}
+[[gnu::always_inline]] inline Value operator-(Product&& a, Product&& b) {
+    return detail::Sum(detail::OperandOf(a), detail::Negated(detail::OperandOf(b)),
+                       FaultPlace::Difference);
+}
+
+[[gnu::always_inline]] inline Value operator-(Value a) {
+    return detail::Make(-detail::Of(a));
+}
+
+[[gnu::always_inline]] inline Product operator*(Value a, Value b) {
+    return detail::Multiply(detail::Of(a), detail::Of(b));
+}
+
+[[gnu::always_inline]] inline Value operator/(Value a, Value b) {
+    return detail::Quotient(detail::Of(a), detail::Of(b));
+}
+
+[[gnu::always_inline]] inline bool operator<(Value a, Value b) {
+    return detail::Of(a) < detail::Of(b);
+}
+
+[[gnu::always_inline]] inline bool operator==(Value a, Value b) {
+    return detail::Of(a) == detail::Of(b);
+}
+
+[[gnu::always_inline]] inline int32_t Round(Value x) {
+    return detail::Round(detail::Of(x));
+}
+
+// A product too small rounds to 0 like the zero it stands for; one too
+// large does not fit, and its own fault comes first.
+[[gnu::always_inline]] inline int32_t Round(Product&& x) {
+    double r = detail::Access::Of(x);
+    int32_t n = _mm_cvtsd_si32(_mm_set_sd(r * (1 + 0x1p-52)));
+    if (n == INT32_MIN) [[unlikely]] {
+        return detail::ExactRound(detail::Checked(r, detail::Access::OrderOf(x)),
+                                  FaultPlace::Round);
     }
-    uint64_t sign = value < 0 ? detail::kSignBit : 0;
-    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(value))
-                                   : static_cast<uint64_t>(value);
-    int lead = std::countl_zero(magnitude);  // 32 to 63
-    return detail::Pack(static_cast<uint64_t>(129 + 63 - lead), magnitude << (lead - 24), sign);
+    return n;
 }
 
-[[gnu::always_inline]] inline Real operator+(Real a, Real b) {
-    return detail::Sum(detail::Load(a), detail::Load(b), FaultPlace::Sum);
-}
-
-[[gnu::always_inline]] inline Real operator-(Real a, Real b) {
-    return detail::Sum(detail::Load(a), detail::Load(b) ^ detail::kSignBit, FaultPlace::Difference);
-}
-
-// A zero stays six zero bytes.
-[[gnu::always_inline]] inline Real operator-(Real a) {
-    uint64_t word = detail::Load(a);
-    return (word & detail::kExponentMask) != 0 ? detail::Store(word ^ detail::kSignBit) : Zero;
-}
-
-[[gnu::always_inline]] inline Real operator*(Real a, Real b) {
-    using namespace detail;
-    uint64_t wa = Load(a);
-    uint64_t wb = Load(b);
-    uint64_t ea = wa & kExponentMask;
-    uint64_t eb = wb & kExponentMask;
-    if (ea == 0 || eb == 0) {
-        return Zero;
-    }
-    // The exact product, scaled by 2^25 so that its top 40 or 41 bits fill
-    // the high word: hi in [2^39, 2^41).
-    U128 p = static_cast<U128>((wa | kSignBit) & ~kExponentMask) *
-             (((wb | kSignBit) & ~kExponentMask) << 9);
-    uint64_t hi = static_cast<uint64_t>(p >> 64);
-    uint64_t lo = static_cast<uint64_t>(p);
-    uint64_t two_or_more = hi >> 40;
-    // Half a unit up, then cut: the bit below the last place decides. That
-    // bit is hi's lowest when the product is 2 or more, else lo's highest.
-    uint64_t m = (hi + (two_or_more | (lo >> 63))) >> two_or_more;
-    // A carry out of the top (m = 2^40) leaves the fraction bits 0.
-    int64_t e = static_cast<int64_t>(ea + eb + two_or_more + (m >> 40)) - 129;
-    if (static_cast<uint64_t>(e - 1) >= 255) {
-        if (e > 255) {
-            Fault(205, FaultPlace::Product);
-        }
-        return Zero;
-    }
-    return Store(static_cast<uint64_t>(e) | ((m << 8) & kWordFractionMask) |
-                 ((wa ^ wb) & kSignBit));
-}
-
-[[gnu::always_inline]] inline Real operator/(Real a, Real b) {
-    using namespace detail;
-    uint64_t wa = Load(a);
-    uint64_t wb = Load(b);
-    uint64_t ea = wa & kExponentMask;
-    uint64_t eb = wb & kExponentMask;
-    if (eb == 0) {
-        Fault(200, FaultPlace::Quotient);
-    }
-    if (ea == 0) {
-        return Zero;
-    }
-    uint64_t ma = Significand(wa);
-    uint64_t mb = Significand(wb);
-    uint64_t below_one = ma < mb ? 1 : 0;
-    // 41 significant quotient bits: 40 for the result and the one below the
-    // last place, which rounds up when set. (Further bits cannot matter.)
-    uint64_t q = static_cast<uint64_t>((static_cast<U128>(ma) << (40 + below_one)) / mb);
-    uint64_t m = (q + 1) >> 1;
-    uint64_t carry = m >> 40;
-    m >>= carry;
-    int64_t e = static_cast<int64_t>(ea + 129 + carry) - static_cast<int64_t>(eb + below_one);
-    if (e > 255) {
-        Fault(205, FaultPlace::Quotient);
-    }
-    if (e < 1) {
-        return Zero;
-    }
-    return Pack(static_cast<uint64_t>(e), m, (wa ^ wb) & kSignBit);
-}
-
-[[gnu::always_inline]] inline bool operator<(Real a, Real b) {
-    return detail::OrderKey(detail::Load(a)) < detail::OrderKey(detail::Load(b));
-}
-
-[[gnu::always_inline]] inline bool operator==(Real a, Real b) {
-    return detail::OrderKey(detail::Load(a)) == detail::OrderKey(detail::Load(b));
-}
-
-[[gnu::always_inline]] inline int32_t Round(Real x) {
-    return detail::ToInteger(detail::Load(x), true, FaultPlace::Round);
-}
-
-[[gnu::always_inline]] inline int32_t Trunc(Real x) {
-    return detail::ToInteger(detail::Load(x), false, FaultPlace::Trunc);
+[[gnu::always_inline]] inline int32_t Trunc(Value x) {
+    return detail::Trunc(detail::Of(x));
 }
 
 }  // namespace real

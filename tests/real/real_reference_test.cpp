@@ -359,13 +359,13 @@ TEST(RealAgainstReference, SumsAndDifferences) {
                 }
                 ++compared;
             } else if (faults.size() < 50) {
-                faults.push_back({[=] { sink = (a + b).Bytes[0]; }, sum.Error});
+                faults.push_back({[=] { sink = Real(a + b).Bytes[0]; }, sum.Error});
             }
             if (difference.Error == 0) {
                 ASSERT_EQ(Hex(a - b), Hex(difference.Value)) << Hex(a) << " - " << Hex(b);
                 ++compared;
             } else if (faults.size() < 100) {
-                faults.push_back({[=] { sink = (a - b).Bytes[0]; }, difference.Error});
+                faults.push_back({[=] { sink = Real(a - b).Bytes[0]; }, difference.Error});
             }
         }
     });
@@ -399,7 +399,7 @@ TEST(RealAgainstReference, Products) {
                 ASSERT_EQ(Hex(b * a), Hex(product.Value)) << Hex(b) << " * " << Hex(a);
                 zeros += product.Value.Bytes[0] == 0 ? 1 : 0;
             } else if (faults.size() < 100) {
-                faults.push_back({[=] { sink = (a * b).Bytes[0]; }, product.Error});
+                faults.push_back({[=] { sink = Real(a * b).Bytes[0]; }, product.Error});
             }
         }
     });
@@ -432,7 +432,7 @@ TEST(RealAgainstReference, Quotients) {
             if (quotient.Error == 0) {
                 ASSERT_EQ(Hex(a / b), Hex(quotient.Value)) << Hex(a) << " / " << Hex(b);
             } else if (faults.size() < 100) {
-                faults.push_back({[=] { sink = (a / b).Bytes[0]; }, quotient.Error});
+                faults.push_back({[=] { sink = Real(a / b).Bytes[0]; }, quotient.Error});
             }
         }
     });

@@ -54,7 +54,7 @@ TEST(RealTrig, AlongTheKeyLoopsRunningAngle) {
     // 170000 turns of 0.06 rad each way pass 1e4 rad; the angle is a running
     // Real sum, so its low bits are whatever the sums left.
     double worst = 0;
-    for (Real step : {kRotationStep, -kRotationStep}) {
+    for (Real step : {kRotationStep, Real(-kRotationStep)}) {
         Real angle = real::Zero;
         for (int i = 0; i < 170000; ++i) {
             angle = angle + step;
