@@ -15,7 +15,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <utility>
 
 #include "machine/pc.hpp"
 
@@ -53,36 +52,6 @@ uint64_t PackWord(uint64_t exponent, uint64_t significand, uint64_t sign) {
 }
 
 }  // namespace
-
-// The sum by the rules for any operands, products not yet checked among
-// them. The smaller operand's bits below 1/256 of the larger one's last
-// place are its pattern's d + 5 lowest bits, d the exponents' distance;
-// without them the double sum is exact (at most 49 bits), and it carries the
-// rules' shifts and normalisation: what remains is the rounding half away,
-// with 0 for a sum below 2^-128 before it.
-Value FarSum(Operand a, Operand b, FaultPlace place) {
-    double x = Checked(a.D, a.Order);  // a product's own fault comes first
-    double y = Checked(b.D, b.Order);
-    uint32_t ox = High(Bits(x));
-    uint32_t oy = High(Bits(y));
-    if (ox < oy) {
-        std::swap(x, y);
-        std::swap(ox, oy);
-    }
-    uint32_t apart = (ox >> 21) - (oy >> 21);
-    if (apart >= 41) {
-        return Make(x);  // also when y is 0
-    }
-    uint64_t sum = Bits(x + std::bit_cast<double>(Bits(y) & (~uint64_t{0} << (apart + 5))));
-    if (High(sum) < kSmallestOrder) {
-        return Make(0.0);
-    }
-    uint64_t r = (sum + kHalfLast) & ~kBelowLast;
-    if (High(r) >= kTooLargeOrder) {
-        Fault(205, place);
-    }
-    return FromBits(r);
-}
 
 Value ExactQuotient(double x, double y) {
     uint64_t wa = WordOf(x);

@@ -24,7 +24,6 @@
 
 #include <emmintrin.h>
 
-#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -211,24 +210,17 @@ inline Real Store(uint64_t word) {
     return x;
 }
 
-// Powers of two that scale 1 + f/2^39 to a Real's value, by exponent byte;
-// exponent 0 scales it to zero.
-inline constexpr std::array<double, 256> kScale = [] {
-    std::array<double, 256> scale{};
-    for (uint64_t e = 1; e < 256; ++e) {
-        scale[e] = std::bit_cast<double>((e + kExponentOffset) << 52);
-    }
-    return scale;
-}();
-
-// A Real's value: its fraction and sign put into a double in [1, 2) or
-// (-2, -1], then scaled by the power of two of its exponent byte.
+// A Real's value: the fraction moves up 5 bits and the sign 16, the
+// exponent byte plus 894 becomes the exponent field; exponent byte 0 gives
+// all zero bits.
 [[gnu::always_inline]] inline double Unpack(Real x) {
     uint64_t low = x.Word.Low;
     // Sign-extended, so that the sign fills bits 52 to 63 below.
     auto high = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int16_t>(x.Word.High)));
-    uint64_t bits = ((high << 37 | low << 5) & (kSign | kRealFraction)) | uint64_t{1023} << 52;
-    return std::bit_cast<double>(bits) * kScale[low & 0xFF];
+    uint64_t e = low & 0xFF;
+    uint64_t bits = ((high << 37 | low << 5) & (kSign | kRealFraction)) | (e + kExponentOffset)
+                                                                              << 52;
+    return std::bit_cast<double>(e != 0 ? bits : 0);
 }
 
 // The six bytes of a Value, from its pattern: the exponent field less 894
@@ -258,9 +250,6 @@ inline uint64_t BitsToWord(uint64_t bits) {
 [[gnu::noinline]] Value ExactQuotient(double a, double b);
 [[gnu::noinline]] int32_t ExactRound(double x, FaultPlace place);
 [[gnu::noinline]] int32_t ExactTrunc(double x, FaultPlace place);
-
-struct Operand;
-[[gnu::noinline]] Value FarSum(Operand a, Operand b, FaultPlace place);
 
 // A product's range check: too large is run-time error 205, too small 0.
 [[gnu::always_inline]] inline double Checked(double r, uint32_t order) {
@@ -316,6 +305,40 @@ struct Operand {
 
 [[gnu::always_inline]] inline Operand Negated(Operand x) {
     return {-x.D, x.Order};
+}
+
+// The sum by the rules for any operands, products not yet checked among
+// them. The smaller operand's bits below 1/256 of the larger one's last
+// place are its pattern's d + 5 lowest bits, d the exponents' distance;
+// without them the double sum is exact (at most 49 bits), and it carries the
+// rules' shifts and normalisation: what remains is the rounding half away,
+// with 0 for a sum below 2^-128 before it.
+[[gnu::always_inline]] inline Value FarSum(Operand a, Operand b, FaultPlace place) {
+    double x = Checked(a.D, a.Order);  // a product's own fault comes first
+    double y = Checked(b.D, b.Order);
+    uint32_t ox = High(Bits(x));
+    uint32_t oy = High(Bits(y));
+    if (ox < oy) {
+        double z = x;
+        x = y;
+        y = z;
+        uint32_t oz = ox;
+        ox = oy;
+        oy = oz;
+    }
+    uint32_t apart = (ox >> 21) - (oy >> 21);
+    if (apart >= 41) {
+        return Make(x);  // also when y is 0
+    }
+    uint64_t sum = Bits(x + std::bit_cast<double>(Bits(y) & (~uint64_t{0} << (apart + 5))));
+    if (High(sum) < kSmallestOrder) {
+        return Make(0.0);
+    }
+    uint64_t r = (sum + kHalfLast) & ~kBelowLast;
+    if (High(r) >= kTooLargeOrder) {
+        Fault(205, place);
+    }
+    return FromBits(r);
 }
 
 // A sum or difference. The rules shift the smaller operand against a guard
