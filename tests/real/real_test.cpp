@@ -243,6 +243,40 @@ TEST(RealFaults, ExponentAbove255IsError205) {
               0);
 }
 
+// A product's range check waits for the sum, difference or rounding that
+// uses it; its fault still names the product, and a product too small still
+// counts as 0 there.
+TEST(RealFaults, AProductOutOfRangeFaultsAsAProductWhereverItIsUsed) {
+    struct Case {
+        std::function<void()> Body;
+        int ExitCode;
+        const char* Console;
+    };
+    const Case cases[] = {
+        {[] { Keep(kLargest * kTwo + real::One); }, 205, "Runtime error 205 at 0000:0020.\n"},
+        {[] { Keep(real::One - kLargest * kTwo); }, 205, "Runtime error 205 at 0000:0020.\n"},
+        {[] { Keep(kLargest * kTwo - kLargest * kTwo); }, 205, "Runtime error 205 at 0000:0020.\n"},
+        {[] { Keep(real::Round(kLargest * kTwo)); }, 205, "Runtime error 205 at 0000:0020.\n"},
+        {[] { Keep(kLargest * kTwo * kHalf); }, 205, "Runtime error 205 at 0000:0020.\n"},
+        {[] { Keep(kLargest + kLargest * real::One); }, 205, "Runtime error 205 at 0000:0010.\n"},
+        {[] { Keep(kLargest * real::One - (-kLargest)); }, 205,
+         "Runtime error 205 at 0000:0018.\n"},
+        {[] { Keep(real::Round(kLargest * kHalf)); }, 207, "Runtime error 207 at 0000:0040.\n"},
+    };
+    for (const Case& c : cases) {
+        Outcome out = RunInMachine(c.Body);
+        EXPECT_EQ(out.ExitCode, c.ExitCode) << &c - cases;
+        EXPECT_EQ(out.Console, c.Console) << &c - cases;
+    }
+    const Real tiny = kSmallest * kHalf;  // 2^-129: 0
+    EXPECT_EQ(Hex(kSmallest * kHalf + kSmallest), Hex(kSmallest));
+    EXPECT_EQ(Hex(kSmallest - kSmallest * kHalf), Hex(kSmallest));
+    EXPECT_EQ(Hex(kSmallest * kHalf - kSmallest * kHalf), "00 00 00 00 00 00");
+    EXPECT_EQ(Hex(real::One + kSmallest * kHalf), Hex(real::One));
+    EXPECT_EQ(real::Round(kSmallest * kHalf), 0);
+    EXPECT_EQ(Hex(tiny), "00 00 00 00 00 00");
+}
+
 TEST(RealFaults, ExponentBelow1GivesZeroWithoutFault) {
     EXPECT_EQ(Hex(kSmallest * kHalf), "00 00 00 00 00 00");
     EXPECT_EQ(Hex(kSmallest / kTwo), "00 00 00 00 00 00");
