@@ -345,15 +345,16 @@ struct Operand {
 // byte, dropping its bits below 1/256 of the larger operand's last place,
 // add or subtract, round half a unit up and cut. With exponents at most 8
 // apart nothing is dropped and the double sum is exact (at most 49 bits), so
-// its rounding half away is the result. With a between 2^-81 and 2^119 as
-// well, both operands lie in the range, and the sum can neither reach 2^127
-// nor fall below 2^-128 unless it is exactly 0 (a difference is then a
-// multiple of 2^-128), which rounds to 0. Everything else goes FarSum's way.
+// its rounding half away is the result. With a in [2^-81, 2^118) as well,
+// b lies in [2^-89, 2^126), both in the range, and the sum below
+// 2^118 + 2^126 cannot reach 2^127; nor can it fall below 2^-128 unless it
+// is exactly 0 (a difference is then a multiple of 2^-128), which rounds to
+// 0. Everything else goes FarSum's way.
 [[gnu::always_inline]] inline Value Sum(Operand a, Operand b, FaultPlace place) {
     // Orders less than 8 binades apart put the exponents at most 8 apart.
     constexpr uint32_t kNear = OrderOf(8) - OrderOf(0);
     if (((a.Order - b.Order + kNear) & ~(2 * kNear - 1)) != 0 ||
-        a.Order - OrderOf(-81) >= OrderOf(119) - OrderOf(-81)) [[unlikely]] {
+        a.Order - OrderOf(-81) >= OrderOf(118) - OrderOf(-81)) [[unlikely]] {
         return FarSum(a, b, place);
     }
     return Make(Cut(AddHalf(a.D + b.D)));

@@ -54,8 +54,9 @@ void ExpectSame(Real actual, const Result& expected, const char* what, Real a, R
 // The smaller operand shifted by 0 to 42 places against the guard byte, its
 // bits that become the guard byte set to a half or next to one, and the bits
 // below it (dropped by the rules) all 0, lowest 1, all 1 or random; the
-// larger one random, a power of two or all ones. Of opposite signs, the
-// dropped bits decide whether a result just below a half rounds up.
+// larger one random, a power of two or all ones, often at the top or the
+// bottom of the range. Of opposite signs, the dropped bits decide whether a
+// result just below a half rounds up.
 TEST(RealAtTheEdges, SumsAtTheGuardBytesEnd) {
     std::mt19937_64 random(8);
     const int kApart[] = {0, 1, 6, 7, 8, 9, 10, 12, 13, 14, 20, 38, 39, 40, 41, 42};
@@ -66,6 +67,17 @@ TEST(RealAtTheEdges, SumsAtTheGuardBytesEnd) {
         for (int i = 0; i < kCases; ++i) {
             int apart = kApart[random() % std::size(kApart)];
             int e = 1 + apart + static_cast<int>(random() % (255 - apart));
+            switch (random() % 8) {  // often at the top or the bottom of the range
+                case 0:
+                case 1:
+                    e = 255 - static_cast<int>(random() % 3);
+                    break;
+                case 2:
+                    e = 1 + apart + static_cast<int>(random() % 3);
+                    break;
+                default:
+                    break;
+            }
             uint64_t ma = kHidden | (random() & kFractionBits);
             switch (random() % 4) {
                 case 0:
@@ -77,7 +89,7 @@ TEST(RealAtTheEdges, SumsAtTheGuardBytesEnd) {
                 default:
                     break;
             }
-            uint64_t mb = kHidden | (random() & kFractionBits);
+            uint64_t mb = kHidden | (random() % 4 == 0 ? kFractionBits : random() & kFractionBits);
             if (apart >= 8) {
                 mb = WithBits(mb, apart - 8, apart, kGuard[random() % std::size(kGuard)]);
                 const uint64_t kBelow[] = {0, 1, ~uint64_t{0}, random()};
@@ -98,7 +110,7 @@ TEST(RealAtTheEdges, SumsAtTheGuardBytesEnd) {
                 if (sum.Error == 0) {
                     ExpectSame(c.X + c.Y, sum, " + ", c.X, c.Y);
                     ++compared;
-                } else if (faults.size() < 50) {
+                } else {
                     Real x = c.X;
                     Real y = c.Y;
                     faults.push_back({[=] { sink = Real(x + y).Bytes[0]; }, sum.Error});
@@ -167,7 +179,7 @@ TEST(RealAtTheEdges, ProductsInSumsAndRoundings) {
             Real d = operands.Next(100, 160);
             Result q = ReferenceProduct(c, d);
             if (p.Error != 0) {
-                if (faults.size() < 60) {
+                if (faults.size() < 30000) {
                     faults.push_back({[=] { sink = Real(a * b + c).Bytes[0]; }, p.Error});
                     faults.push_back({[=] { sink = Real(c - a * b).Bytes[0]; }, p.Error});
                     faults.push_back(
@@ -182,22 +194,22 @@ TEST(RealAtTheEdges, ProductsInSumsAndRoundings) {
             IntegerResult rounded = ReferenceInteger(p.Value, true);
             if (sum.Error == 0) {
                 ExpectSame(a * b + c, sum, " * b + ", a, c);
-            } else if (faults.size() < 120) {
+            } else if (faults.size() < 30000) {
                 faults.push_back({[=] { sink = Real(a * b + c).Bytes[0]; }, sum.Error});
             }
             if (difference.Error == 0) {
                 ExpectSame(c - a * b, difference, " - a * ", c, b);
-            } else if (faults.size() < 120) {
+            } else if (faults.size() < 30000) {
                 faults.push_back({[=] { sink = Real(c - a * b).Bytes[0]; }, difference.Error});
             }
             if (both.Error == 0) {
                 ExpectSame(a * b - c * d, both, " * b - c * ", a, d);
-            } else if (faults.size() < 120) {
+            } else if (faults.size() < 30000) {
                 faults.push_back({[=] { sink = Real(a * b - c * d).Bytes[0]; }, both.Error});
             }
             if (rounded.Error == 0) {
                 ASSERT_EQ(real::Round(a * b), rounded.Value) << Hex(a) << " * " << Hex(b);
-            } else if (faults.size() < 120) {
+            } else if (faults.size() < 30000) {
                 faults.push_back(
                     {[=] { sink = static_cast<uint8_t>(real::Round(a * b)); }, rounded.Error});
             }

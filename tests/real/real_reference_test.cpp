@@ -34,13 +34,13 @@ TEST(RealAgainstReference, SumsAndDifferences) {
                     ASSERT_TRUE(swapped == sum.Value);
                 }
                 ++compared;
-            } else if (faults.size() < 50) {
+            } else if (faults.size() < 20000) {
                 faults.push_back({[=] { sink = Real(a + b).Bytes[0]; }, sum.Error});
             }
             if (difference.Error == 0) {
                 ASSERT_EQ(Hex(a - b), Hex(difference.Value)) << Hex(a) << " - " << Hex(b);
                 ++compared;
-            } else if (faults.size() < 100) {
+            } else if (faults.size() < 20000) {
                 faults.push_back({[=] { sink = Real(a - b).Bytes[0]; }, difference.Error});
             }
         }
@@ -74,7 +74,7 @@ TEST(RealAgainstReference, Products) {
                 ASSERT_EQ(Hex(a * b), Hex(product.Value)) << Hex(a) << " * " << Hex(b);
                 ASSERT_EQ(Hex(b * a), Hex(product.Value)) << Hex(b) << " * " << Hex(a);
                 zeros += product.Value.Bytes[0] == 0 ? 1 : 0;
-            } else if (faults.size() < 100) {
+            } else if (faults.size() < 20000) {
                 faults.push_back({[=] { sink = Real(a * b).Bytes[0]; }, product.Error});
             }
         }
@@ -107,7 +107,7 @@ TEST(RealAgainstReference, Quotients) {
             Result quotient = ReferenceQuotient(a, b);
             if (quotient.Error == 0) {
                 ASSERT_EQ(Hex(a / b), Hex(quotient.Value)) << Hex(a) << " / " << Hex(b);
-            } else if (faults.size() < 100) {
+            } else if (faults.size() < 20000) {
                 faults.push_back({[=] { sink = Real(a / b).Bytes[0]; }, quotient.Error});
             }
         }
@@ -140,7 +140,7 @@ TEST(RealAgainstReference, RoundingTruncationAndComparison) {
                 if (expected.Error == 0) {
                     ASSERT_EQ(round ? real::Round(a) : real::Trunc(a), expected.Value)
                         << Hex(a) << (round ? " round" : " trunc");
-                } else if (faults.size() < 100) {
+                } else if (faults.size() < 20000) {
                     faults.push_back({[=] {
                                           sink = static_cast<uint8_t>(round ? real::Round(a)
                                                                             : real::Trunc(a));

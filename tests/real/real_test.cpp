@@ -227,6 +227,9 @@ TEST(RealFaults, ExponentAbove255IsError205) {
         // Rounding carries the significand over into a new exponent.
         [] { Keep(MakeReal(0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0x7F) * MakeReal(0x81, 1, 0, 0, 0, 0)); },
         [] { Keep(kLargest + MakeReal(0xFF - 40, 0, 0, 0, 0, 0)); },
+        // Exponents 8 apart, the smaller operand first: the sum reaches 2^127.
+        [] { Keep(MakeReal(0xF7, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F) + kLargest); },
+        [] { Keep(MakeReal(0xF7, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF) - kLargest); },
     };
     for (const auto& body : overflows) {
         Outcome out = RunInMachine(body);
