@@ -1,7 +1,8 @@
-// The Real operations one by one (time per operation over a batch of
-// independent operands), and the transfer's work for one sample point in
-// Real and in double. After the runs the ratio Real/double of the sample
-// point is printed on a line of its own.
+// The Real operations one by one on Values, the working form (time per
+// operation over a batch of independent operands), the conversions between
+// the six stored bytes and a Value, and the transfer's work for one sample
+// point in Real and in double. After the runs the ratio Real/double of the
+// sample point is printed on a line of its own.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,9 +23,13 @@ constexpr int kBatch = 1024;
 struct Operands {
     std::vector<Real> A;
     std::vector<Real> B;
+    std::vector<real::Value> ValueA;
+    std::vector<real::Value> ValueB;
 };
 
-// Values of the sizes the frame geometry sees: coordinates, sides, sines.
+// Values of the sizes the frame geometry sees: coordinates, sides, sines,
+// over six decades (so that many sums have operands more than 8 binades
+// apart and take the far way).
 const Operands& MixedOperands() {
     static const Operands operands = [] {
         Operands o;
@@ -35,6 +40,8 @@ const Operands& MixedOperands() {
             double b = std::pow(10.0, magnitude(random)) * (random() % 3 == 0 ? -1 : 1);
             o.A.push_back(real::FromDouble(a));
             o.B.push_back(real::FromDouble(b));
+            o.ValueA.push_back(o.A.back());
+            o.ValueB.push_back(o.B.back());
         }
         return o;
     }();
@@ -46,13 +53,14 @@ void SetPerOperation(benchmark::State& state) {
         kBatch, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// An operation on Values, the working form, into Values.
 template <typename Operation>
 void BinaryBenchmark(benchmark::State& state, Operation operation) {
     const Operands& o = MixedOperands();
-    std::vector<Real> out(kBatch);
+    std::vector<real::Value> out(kBatch);
     for (auto _ : state) {
         for (int i = 0; i < kBatch; ++i) {
-            out[i] = operation(o.A[i], o.B[i]);
+            out[i] = operation(o.ValueA[i], o.ValueB[i]);
         }
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
@@ -60,17 +68,61 @@ void BinaryBenchmark(benchmark::State& state, Operation operation) {
     SetPerOperation(state);
 }
 
+using real::Value;
+
 void BM_RealSum(benchmark::State& state) {
-    BinaryBenchmark(state, [](Real a, Real b) { return a + b; });
+    BinaryBenchmark(state, [](Value a, Value b) { return a + b; });
 }
 void BM_RealDifference(benchmark::State& state) {
-    BinaryBenchmark(state, [](Real a, Real b) { return a - b; });
+    BinaryBenchmark(state, [](Value a, Value b) { return a - b; });
 }
+// Into a Value: with the product's range check.
 void BM_RealProduct(benchmark::State& state) {
-    BinaryBenchmark(state, [](Real a, Real b) { return a * b; });
+    BinaryBenchmark(state, [](Value a, Value b) -> Value { return a * b; });
 }
 void BM_RealQuotient(benchmark::State& state) {
-    BinaryBenchmark(state, [](Real a, Real b) { return a / b; });
+    BinaryBenchmark(state, [](Value a, Value b) { return a / b; });
+}
+
+// A sum from two stored Reals into a stored Real: two unpackings and a
+// packing around the sum.
+void BM_RealSumStored(benchmark::State& state) {
+    const Operands& o = MixedOperands();
+    std::vector<Real> out(kBatch);
+    for (auto _ : state) {
+        for (int i = 0; i < kBatch; ++i) {
+            out[i] = o.A[i] + o.B[i];
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    SetPerOperation(state);
+}
+
+void BM_RealUnpack(benchmark::State& state) {
+    const Operands& o = MixedOperands();
+    std::vector<Value> out(kBatch);
+    for (auto _ : state) {
+        for (int i = 0; i < kBatch; ++i) {
+            out[i] = o.A[i];
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    SetPerOperation(state);
+}
+
+void BM_RealPack(benchmark::State& state) {
+    const Operands& o = MixedOperands();
+    std::vector<Real> out(kBatch);
+    for (auto _ : state) {
+        for (int i = 0; i < kBatch; ++i) {
+            out[i] = o.ValueA[i];
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    SetPerOperation(state);
 }
 
 void BM_RealComparison(benchmark::State& state) {
@@ -78,7 +130,7 @@ void BM_RealComparison(benchmark::State& state) {
     for (auto _ : state) {
         int below = 0;
         for (int i = 0; i < kBatch; ++i) {
-            below += o.A[i] < o.B[i] ? 1 : 0;
+            below += o.ValueA[i] < o.ValueB[i] ? 1 : 0;
         }
         benchmark::DoNotOptimize(below);
     }
@@ -90,7 +142,7 @@ void BM_RealRound(benchmark::State& state) {
     std::vector<int32_t> out(kBatch);
     for (auto _ : state) {
         for (int i = 0; i < kBatch; ++i) {
-            out[i] = real::Round(o.A[i]);
+            out[i] = real::Round(o.ValueA[i]);
         }
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
@@ -99,7 +151,7 @@ void BM_RealRound(benchmark::State& state) {
 }
 
 void BM_RealSine(benchmark::State& state) {
-    std::vector<Real> angles;
+    std::vector<Value> angles;
     std::mt19937_64 random(12);
     std::uniform_real_distribution<double> angle(-1e4, 1e4);
     for (int i = 0; i < kBatch; ++i) {
@@ -120,6 +172,9 @@ BENCHMARK(BM_RealSum);
 BENCHMARK(BM_RealDifference);
 BENCHMARK(BM_RealProduct);
 BENCHMARK(BM_RealQuotient);
+BENCHMARK(BM_RealSumStored);
+BENCHMARK(BM_RealUnpack);
+BENCHMARK(BM_RealPack);
 BENCHMARK(BM_RealComparison);
 BENCHMARK(BM_RealRound);
 BENCHMARK(BM_RealSine);
