@@ -314,6 +314,13 @@ struct Operand {
 // rules' shifts and normalisation: what remains is the rounding half away,
 // with 0 for a sum below 2^-128 before it.
 [[gnu::always_inline]] inline Value FarSum(Operand a, Operand b, FaultPlace place) {
+    // A zero operand first, as with an unturned frame's sine.
+    if (b.Order == 0 && InRange(a.Order)) {
+        return Make(a.D);
+    }
+    if (a.Order == 0 && InRange(b.Order)) {
+        return Make(b.D);
+    }
     double x = Checked(a.D, a.Order);  // a product's own fault comes first
     double y = Checked(b.D, b.Order);
     uint32_t ox = High(Bits(x));
