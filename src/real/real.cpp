@@ -1,11 +1,11 @@
 // The out-of-line part of the Real arithmetic: the fault exit, the exact
-// paths that the inline operations in real.hpp take for the few operands
-// whose double result does not settle the rounding, sine and cosine, and
+// paths that a quotient and a rounding to an integer take for the few
+// operands whose double result does not settle them, sine and cosine, and
 // the conversion from double for tests.
 //
-// The exact paths follow the rules step by step on integer significands, in
-// the six-byte word layout (exponent in bits 0-7, fraction in 8-46, sign in
-// 47), and hand back a Value.
+// The exact quotient follows the rules step by step on integer significands,
+// in the six-byte word layout (exponent in bits 0-7, fraction in 8-46, sign
+// in 47), and hands back a Value.
 //
 // Sine and cosine go through long double: its 64-bit significand holds a
 // Real exactly, the C library reduces the argument against a long pi (so

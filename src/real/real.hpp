@@ -15,14 +15,17 @@
 //
 // The arithmetic is inline: the transfer does about twenty operations per
 // sample point. Each one is the double operation followed by a rounding to
-// 40 bits on the double's bit pattern; the rare operands for which the
-// double result does not decide the rounding, and results near the ends of
-// the range, take an exact integer path out of line (real.cpp). A product
-// leaves its range check to the sum or rounding that uses it, whose own
-// checks cover it (see Product).
+// 40 bits half away on the double's bit pattern, with cheap tests for the
+// rare operands for which that is not the rules' result: products on a
+// half between two Reals, sums whose smaller operand reaches past the guard
+// byte, results near the ends of the range. Those take a slower way (FarSum,
+// and the integer paths of real.cpp for quotients and integer rounding). A
+// product leaves its range check to the sum or rounding that uses it, whose
+// own checks cover it (see Product). The double operations assume the
+// default rounding to nearest, which nothing in the program changes.
 #pragma once
 
-#include <emmintrin.h>
+#include <emmintrin.h>  // SSE2, which every x86-64 processor has
 
 #include <bit>
 #include <cstdint>
@@ -246,7 +249,6 @@ inline uint64_t BitsToWord(uint64_t bits) {
 }
 
 // The exact paths, out of line: the rules worked on integer significands.
-// a and b are the operands as given (b already negated for a difference).
 [[gnu::noinline]] Value ExactQuotient(double a, double b);
 [[gnu::noinline]] int32_t ExactRound(double x, FaultPlace place);
 [[gnu::noinline]] int32_t ExactTrunc(double x, FaultPlace place);
