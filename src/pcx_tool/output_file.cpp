@@ -18,7 +18,10 @@ std::string WriteFileAtomically(const std::filesystem::path& path,
                                 std::span<const std::uint8_t> bytes) {
     const std::filesystem::path directory =
         path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    std::string temp = (directory / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::string name = ".";
+    name += path.filename().string();
+    name += ".XXXXXX";
+    std::string temp = (directory / name).string();
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
         return path.string() + ": " + std::strerror(errno);

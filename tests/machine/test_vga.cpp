@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"mode 2 colour 0 bit 7", 2, 0x80, 0x0F, 0x00, {0x11, 0x22, 0x44, 0x08}},
         WriteCase{"mode 2 colour 1Ch low nibble", 2, 0x10, 0x0F, 0x1C, {0x01, 0x22, 0x54, 0x98}},
         WriteCase{"mode 2 map mask plane 0 only", 2, 0xFF, 0x01, 0x0F, {0xFF, 0x22, 0x44, 0x88}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& info) { return std::string("case").append(std::to_string(info.index)); });
 
 TEST_F(VgaTest, PaletteWritesNeedTheIndexToggleAndBit5Clear) {
     machine::Run(m, [] {

@@ -79,9 +79,11 @@ inline picture::PcxHeader MakeHeader(int xmin, int ymin, int xmax, int ymax, int
 }
 
 inline Bytes FileBytes(const picture::PcxHeader& h, const Bytes& data) {
-    Bytes out(sizeof h);
+    Bytes out(sizeof h + data.size());
     std::memcpy(out.data(), &h, sizeof h);
-    out.insert(out.end(), data.begin(), data.end());
+    if (!data.empty()) {
+        std::memcpy(out.data() + sizeof h, data.data(), data.size());
+    }
     return out;
 }
 
