@@ -13,6 +13,7 @@
 #include "host/host.hpp"
 #include "machine/machine.hpp"
 #include "machine/pc.hpp"
+#include "reference.hpp"
 
 namespace {
 
@@ -20,23 +21,8 @@ using real::FromInt;
 using real::MakeReal;
 using real::Real;
 
-std::string Hex(Real x) {
-    char text[20];
-    std::snprintf(text, sizeof text, "%02X %02X %02X %02X %02X %02X", x.Bytes[0], x.Bytes[1],
-                  x.Bytes[2], x.Bytes[3], x.Bytes[4], x.Bytes[5]);
-    return text;
-}
-
-// A host that only records what the program writes to its console.
-class ConsoleHost : public host::Host {
-  public:
-    std::string Console;
-    void WaitForInput(machine::Machine&) override { machine::EndProgram(99); }
-    void SpeakerOn(int) override {}
-    void SpeakerOff() override {}
-    void Pause(int) override {}
-    void WriteConsole(std::string_view text) override { Console += text; }
-};
+using real_reference::ConsoleHost;
+using real_reference::Hex;
 
 struct Outcome {
     int ExitCode;
