@@ -21,19 +21,14 @@
 
 #include "display/display.hpp"
 #include "host/host.hpp"
+#include "host/null_host.hpp"
 #include "machine/machine.hpp"
 #include "machine/pc.hpp"
 #include "picture/picture.hpp"
 
 namespace {
 
-class NullHost : public host::Host {
-  public:
-    void WaitForInput(machine::Machine&) override { machine::EndProgram(0); }
-    void SpeakerOn(int) override {}
-    void SpeakerOff() override {}
-    void Pause(int) override {}
-};
+using host::NullHost;
 
 // Colour indices for a width x height picture.
 std::vector<uint8_t> MakeIndices(int width, int height) {

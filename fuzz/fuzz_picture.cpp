@@ -17,19 +17,14 @@
 
 #include "display/display.hpp"
 #include "host/host.hpp"
+#include "host/null_host.hpp"
 #include "machine/machine.hpp"
 #include "machine/pc.hpp"
 #include "picture/picture.hpp"
 
 namespace {
 
-class NullHost : public host::Host {
-  public:
-    void WaitForInput(machine::Machine&) override { machine::EndProgram(0); }
-    void SpeakerOn(int) override {}
-    void SpeakerOff() override {}
-    void Pause(int) override {}
-};
+using host::NullHost;
 
 using Planes = std::array<std::array<uint8_t, machine::kPlaneSize>, 4>;
 
