@@ -42,17 +42,6 @@ struct [[gnu::packed]] Halves {
     uint16_t High;
 };
 struct Access;
-
-// std::bit_cast where the standard library has it; the compiler's own
-// otherwise (the web build's library predates it).
-template <class To, class From>
-constexpr To BitCast(const From& from) {
-#ifdef __cpp_lib_bit_cast
-    return std::bit_cast<To>(from);
-#else
-    return __builtin_bit_cast(To, from);
-#endif
-}
 }  // namespace detail
 
 struct Real {
@@ -207,10 +196,10 @@ inline Value Make(double d) {
     return Access::Make(d);
 }
 inline uint64_t Bits(double d) {
-    return BitCast<uint64_t>(d);
+    return std::bit_cast<uint64_t>(d);
 }
 inline Value FromBits(uint64_t bits) {
-    return Make(BitCast<double>(bits));
+    return Make(std::bit_cast<double>(bits));
 }
 
 inline uint64_t Load(Real x) {
@@ -234,7 +223,7 @@ inline Real Store(uint64_t word) {
     uint64_t e = low & 0xFF;
     uint64_t bits = ((high << 37 | low << 5) & (kSign | kRealFraction)) | (e + kExponentOffset)
                                                                               << 52;
-    return BitCast<double>(e != 0 ? bits : 0);
+    return std::bit_cast<double>(e != 0 ? bits : 0);
 }
 
 // The six bytes of a Value, from its pattern: the exponent field less 894
@@ -256,7 +245,7 @@ inline uint64_t WordToBits(uint64_t word) {
 }
 
 inline uint64_t BitsToWord(uint64_t bits) {
-    return Load(Pack(BitCast<double>(bits)));
+    return Load(Pack(std::bit_cast<double>(bits)));
 }
 
 // The exact paths, out of line: the rules worked on integer significands.
@@ -350,7 +339,7 @@ struct Operand {
     if (apart >= 41) {
         return Make(x);  // also when y is 0
     }
-    uint64_t sum = Bits(x + BitCast<double>(Bits(y) & (~uint64_t{0} << (apart + 5))));
+    uint64_t sum = Bits(x + std::bit_cast<double>(Bits(y) & (~uint64_t{0} << (apart + 5))));
     if (High(sum) < kSmallestOrder) {
         return Make(0.0);
     }
@@ -384,7 +373,7 @@ struct Operand {
 // last place added.
 [[gnu::always_inline]] inline Product ProductOnHalf(double x, double y, uint64_t t) {
     t -= (Bits(x) * Bits(y)) >> 53 & 1;
-    return Access::MakeProduct(BitCast<double>(t & ~kBelowLast), High(t));
+    return Access::MakeProduct(std::bit_cast<double>(t & ~kBelowLast), High(t));
 }
 
 // A product, rounded half away from p, the nearest double to the exact

@@ -1,0 +1,126 @@
+// The page's program: runs the demonstrator, title screen first, again and
+// again (the page offers a new run once one has ended), and answers the
+// page's calls: keys, touch keys, pictures, screenshots.
+//
+// The picture is the file my.pcx in the program's directory, /picture in
+// the page's in-memory file system: the build embeds the demo picture
+// there, and a picture the user opens replaces it.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "control/control.hpp"
+#include "host/web/page_calls.hpp"
+#include "host/web/picture.hpp"
+#include "host/web/web_host.hpp"
+#include "machine/machine.hpp"
+
+namespace {
+
+constexpr const char* kPictureDirectory = "/picture";
+constexpr const char* kPicturePath = "/picture/my.pcx";
+
+host::web::WebHost& Host() {
+    static host::web::WebHost host;
+    return host;
+}
+
+// Serves bytes as my.pcx and shows it at once, as Space would.
+bool Serve(std::span<const uint8_t> pcx) {
+    std::FILE* out = std::fopen(kPicturePath, "wb");
+    if (out == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(pcx.data(), 1, pcx.size(), out) == pcx.size();
+    if (std::fclose(out) != 0 || !written) {
+        return false;
+    }
+    Host().QueueKey({0x20, 0x39, 0}, false);
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+// A key press from the page: 1 when the program takes it (the page then
+// keeps the browser from acting on it as well).
+EMSCRIPTEN_KEEPALIVE int WebKeyDown(const char* code, int modifiers, int touch_shift) {
+    const host::web::KeyAction action = host::web::KeyActionOf(code, modifiers);
+    if (action.Break) {
+        Host().QueueBreak();
+        return 1;
+    }
+    if (action.Key) {
+        Host().QueueKey(*action.Key, touch_shift != 0);
+        return 1;
+    }
+    return 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int WebKeysQueued() {
+    return Host().KeysQueued();
+}
+
+EMSCRIPTEN_KEEPALIVE int WebRunning() {
+    return Host().Running() ? 1 : 0;
+}
+
+// A picture the browser decoded: width x height RGBA, row by row. Returns
+// an empty string when it is served, otherwise why not.
+EMSCRIPTEN_KEEPALIVE const char* WebOpenPicture(const uint8_t* rgba, int width, int height) {
+    static std::string error;
+    const host::web::Conversion pcx = host::web::PcxFromRgba(rgba, width, height);
+    if (!pcx.Error.empty()) {
+        error = pcx.Error;
+    } else if (!Serve(pcx.Bytes)) {
+        error = "the picture could not be stored";
+    } else {
+        error.clear();
+    }
+    return error.c_str();
+}
+
+// A PCX file, served as it is.
+EMSCRIPTEN_KEEPALIVE int WebOpenPcx(const uint8_t* bytes, int length) {
+    return Serve({bytes, static_cast<size_t>(length)}) ? 1 : 0;
+}
+
+// The screen for a screenshot: width, height, pixel aspect x and y as four
+// 32-bit words, then 16 palette entries of red, green, blue, then the
+// colour numbers row by row.
+EMSCRIPTEN_KEEPALIVE const uint8_t* WebScreenshot() {
+    static std::vector<uint8_t> out;
+    const machine::Screen& shot = Host().Screenshot();
+    out.assign(16 + 48, 0);
+    const int32_t header[4] = {shot.Width, shot.Height, shot.PixelAspectX, shot.PixelAspectY};
+    std::memcpy(out.data(), header, sizeof header);
+    for (int k = 0; k < 16; ++k) {
+        for (int c = 0; c < 3; ++c) {
+            out[16 + k * 3 + c] = shot.Palette[k][c];
+        }
+    }
+    out.insert(out.end(), shot.Pixels.begin(), shot.Pixels.end());
+    return out.data();
+}
+
+}  // extern "C"
+
+int main() {
+    host::web::WebHost& host = Host();
+    for (;;) {
+        machine::Machine machine(host, kPictureDirectory);
+        control::ResetProgram();
+        host.Start();
+        const int exit_code = machine::Run(machine, [] { control::RunProgram(); });
+        host.Finish(machine);
+        web_ended(exit_code);
+        web_wait_for_restart();
+    }
+}

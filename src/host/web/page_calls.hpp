@@ -1,0 +1,27 @@
+// What the host asks of the page: the functions of page/library.js. Only
+// web_wait_for_key and web_wait_for_restart sleep (ASYNCIFY unwinds the
+// program's stack meanwhile and rewinds it when the page wakes it).
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+// Draws width x height RGBA pixels on the canvas, resizing it to match.
+void web_present(const uint8_t* rgba, int width, int height);
+// Sleeps until the page queues a key, a break or a picture, or timeout_ms
+// (never when negative) have passed. Meanwhile the page says "waiting".
+void web_wait_for_key(int timeout_ms);
+// Sleeps until the user asks for a new run.
+void web_wait_for_restart();
+// Left and right Shift as they are held now (BIOS shift-flag bits 1 and 0).
+int web_shift_flags();
+// The speaker: a tone starts; it sounds length_ms in all; it ends, to be
+// recorded with the length it sounded.
+void web_tone_start(int tone_hz);
+void web_tone_length(int length_ms);
+void web_tone_end(int tone_hz, int length_ms);
+// Text the program writes to its console.
+void web_console(const char* text, int length);
+// The run has ended with exit_code.
+void web_ended(int exit_code);
+}

@@ -1,0 +1,160 @@
+// The wait of the key reader: clock, draw, the next queued key, sleep. See
+// web_host.hpp for how the pieces meet.
+#include "host/web/web_host.hpp"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <string>
+
+#include "host/web/page_calls.hpp"
+
+namespace host::web {
+
+WebHost::WebHost() : start_ms_(emscripten_get_now()) {}
+
+void WebHost::Start() {
+    queue_.clear();
+    break_queued_ = false;
+    touch_shift_ = false;
+    running_ = true;
+    shown_once_ = false;
+}
+
+void WebHost::Finish(const machine::Machine& machine) {
+    EndTone();
+    Present(machine);
+    running_ = false;
+    machine_ = nullptr;
+}
+
+void WebHost::QueueKey(machine::Keystroke key, bool touch_shift) {
+    if (running_) {
+        queue_.push_back({key, touch_shift});
+    }
+}
+
+void WebHost::QueueBreak() {
+    if (running_) {
+        break_queued_ = true;
+    }
+}
+
+void WebHost::SyncClock(machine::Machine& machine) {
+    // Pauses advance the machine's clock too; it never goes back.
+    const auto now_ms = static_cast<int64_t>(emscripten_get_now() - start_ms_);
+    if (now_ms > machine.ClockMs()) {
+        machine.SetClockMs(now_ms);
+    }
+}
+
+void WebHost::Present(const machine::Machine& machine) {
+    machine::RenderScreen(machine, screen_, machine::BlinkPhase::FromClock);
+    if (shown_once_ && screen_.Width == shown_.Width && screen_.Pixels == shown_.Pixels &&
+        screen_.Palette == shown_.Palette) {
+        return;
+    }
+    rgba_.resize(screen_.Pixels.size() * 4);
+    for (size_t i = 0; i < screen_.Pixels.size(); ++i) {
+        const auto& colour = screen_.Palette[screen_.Pixels[i] & 0x0F];
+        rgba_[i * 4 + 0] = colour[0];
+        rgba_[i * 4 + 1] = colour[1];
+        rgba_[i * 4 + 2] = colour[2];
+        rgba_[i * 4 + 3] = 0xFF;
+    }
+    web_present(rgba_.data(), screen_.Width, screen_.Height);
+    shown_ = screen_;
+    shown_once_ = true;
+}
+
+int WebHost::WaitTimeout(const machine::Machine& machine) const {
+    if (screen_.Width != 720) {
+        return -1;
+    }
+    // Blinking text changes every 16 display frames, the cursor every 8.
+    const machine::BiosState& bios = machine.Bios();
+    const bool cursor_shown =
+        bios.CursorRow < machine::kTextRows && bios.CursorColumn < machine::kTextColumns;
+    const int64_t period = cursor_shown ? 8 : 16;
+    const int64_t next_frame = (machine.FrameCounter() / period + 1) * period;
+    const int64_t next_ms = (next_frame * 1000 + 69) / 70;
+    return static_cast<int>(std::max<int64_t>(1, next_ms - machine.ClockMs()));
+}
+
+void WebHost::WaitForInput(machine::Machine& machine) {
+    machine_ = &machine;
+    for (;;) {
+        SyncClock(machine);
+        Present(machine);
+        if (break_queued_) {
+            // A break acts at the program's next key read, ahead of keys
+            // still queued, as the BIOS's Ctrl+Break does.
+            break_queued_ = false;
+            queue_.clear();
+            machine.RequestBreak();
+            return;
+        }
+        if (!queue_.empty()) {
+            const QueuedKey next = queue_.front();
+            queue_.pop_front();
+            touch_shift_ = next.TouchShift;
+            machine.PushKey(next.Key);
+            return;
+        }
+        // Sleeps until the page queues something or the screen changes.
+        web_wait_for_key(WaitTimeout(machine));
+    }
+}
+
+uint8_t WebHost::ShiftFlags(uint8_t) {
+    // The keys' state as it is now, and the touch Shift of the key being
+    // handled.
+    const int live = web_shift_flags();
+    return static_cast<uint8_t>(live | (touch_shift_ ? machine::kLeftShiftFlag : 0));
+}
+
+void WebHost::SpeakerOn(int tone_hz) {
+    EndTone();
+    tone_hz_ = tone_hz;
+    tone_ms_ = 0;
+    web_tone_start(tone_hz);
+}
+
+void WebHost::SpeakerOff() {
+    EndTone();
+}
+
+void WebHost::EndTone() {
+    if (tone_hz_ != 0) {
+        web_tone_end(tone_hz_, static_cast<int>(tone_ms_));
+        tone_hz_ = 0;
+    }
+}
+
+void WebHost::Pause(int delay_ms) {
+    if (delay_ms <= 0) {
+        return;
+    }
+    if (tone_hz_ != 0) {
+        // The tone sounds for exactly the program's pauses, however late
+        // the browser wakes the sleep.
+        tone_ms_ += delay_ms;
+        web_tone_length(static_cast<int>(tone_ms_));
+    }
+    emscripten_sleep(static_cast<unsigned>(delay_ms));
+}
+
+void WebHost::WriteConsole(std::string_view text) {
+    web_console(text.data(), static_cast<int>(text.size()));
+}
+
+const machine::Screen& WebHost::Screenshot() {
+    if (machine_ != nullptr) {
+        machine::RenderScreen(*machine_, shot_, machine::BlinkPhase::Visible);
+    } else {
+        shot_ = shown_;  // after the end: what the page shows
+    }
+    return shot_;
+}
+
+}  // namespace host::web

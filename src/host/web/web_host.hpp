@@ -1,0 +1,99 @@
+// The browser host: the program's screen on the page's canvas, keys from
+// the page's keyboard and touch events, the speaker through Web Audio.
+//
+// One thread runs everything. The program's key reader blocks in
+// WaitForInput; there the host brings the machine's clock up to real time,
+// draws the screen if it changed, and hands the machine the oldest key the
+// page queued. With none queued it sleeps (the wasm stack unwound by
+// ASYNCIFY, the browser's event loop free) until the page queues a key or
+// the screen changes by itself (blinking text); nothing runs meanwhile.
+// Keys that arrive while the program is busy wait in the host's queue, in
+// order, and go to the machine one at a time, so the host always knows
+// which key the program is handling (a touch Shift belongs to that key).
+//
+// The page's JavaScript side (page/library.js) draws, sounds and sleeps;
+// page/page.js turns the page's events into the calls of bridge.cpp.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "host/host.hpp"
+#include "machine/machine.hpp"
+#include "machine/screen.hpp"
+
+namespace host::web {
+
+// Modifier bits of a key event as the page passes them.
+enum Modifier : int {
+    kShift = 1,
+    kCtrl = 2,
+    kAlt = 4,
+    kNumLock = 8,
+    kCapsLock = 16,
+};
+
+// What a key press does, by KeyboardEvent.code (US key positions) and the
+// modifiers held.
+struct KeyAction {
+    bool Break = false;                     // Ctrl+Pause or Ctrl+ScrollLock
+    std::optional<machine::Keystroke> Key;  // the keystroke the BIOS buffers
+};
+KeyAction KeyActionOf(std::string_view code, int modifiers);
+
+class WebHost : public Host {
+  public:
+    WebHost();
+
+    void WaitForInput(machine::Machine& machine) override;
+    uint8_t ShiftFlags(uint8_t taken_flags) override;
+    void SpeakerOn(int tone_hz) override;
+    void SpeakerOff() override;
+    void Pause(int delay_ms) override;
+    void WriteConsole(std::string_view text) override;
+
+    // The page's side. touch_shift: the on-screen Shift was held for this key.
+    void QueueKey(machine::Keystroke key, bool touch_shift);
+    void QueueBreak();
+    int KeysQueued() const { return static_cast<int>(queue_.size()); }
+    bool Running() const { return running_; }
+
+    // A run begins; it has ended (a tone still sounding is closed, the
+    // final screen drawn).
+    void Start();
+    void Finish(const machine::Machine& machine);
+
+    // The screen as a screenshot shows it (blinking text visible).
+    const machine::Screen& Screenshot();
+
+  private:
+    struct QueuedKey {
+        machine::Keystroke Key;
+        bool TouchShift;
+    };
+
+    void SyncClock(machine::Machine& machine);
+    void Present(const machine::Machine& machine);
+    // Milliseconds until the screen changes by itself, or -1 for never.
+    int WaitTimeout(const machine::Machine& machine) const;
+    void EndTone();
+
+    const machine::Machine* machine_ = nullptr;  // the one running, for screenshots
+    std::deque<QueuedKey> queue_;
+    bool break_queued_ = false;
+    bool touch_shift_ = false;  // the key the program handles came with the touch Shift
+    bool running_ = false;
+    double start_ms_ = 0;
+    machine::Screen screen_;
+    machine::Screen shown_;  // what the canvas shows
+    bool shown_once_ = false;
+    std::vector<uint8_t> rgba_;
+    machine::Screen shot_;
+    int tone_hz_ = 0;  // 0 while the speaker is off
+    int64_t tone_ms_ = 0;
+};
+
+}  // namespace host::web
