@@ -21,6 +21,7 @@ var AffinePage = (function () {
   let touchShift = false;
   let audio = null;
   let tone = null;  // { hz, oscillator, gain, start }
+  let audioIdleTimer = 0;
   let screenshots = 0;
 
   // What tests (and the curious) read.
@@ -214,25 +215,36 @@ var AffinePage = (function () {
   }, { passive: true });
 
   // ---- the beep: a square wave for exactly the program's pauses while
-  // it sounds. Browsers let audio start only after a key or a tap.
+  // it sounds. Browsers let audio start only after a key or a tap; between
+  // beeps the audio is suspended, so that it costs nothing while idle.
   function startAudio() {
+    if (audio !== null) {
+      return;
+    }
     try {
-      if (audio === null) {
-        audio = new AudioContext();
-      }
-      if (audio.state === 'suspended') {
-        audio.resume();
-      }
+      audio = new AudioContext();
+      audio.resume().then(suspendAudioSoon);
     } catch (e) {
       audio = null;  // no audio: the program runs silent
     }
   }
 
+  function suspendAudioSoon() {
+    clearTimeout(audioIdleTimer);
+    audioIdleTimer = setTimeout(function () {
+      if (tone === null && audio !== null) {
+        audio.suspend();
+      }
+    }, 500);
+  }
+
   function toneStart(hz) {
     tone = { hz: hz, oscillator: null, gain: null, start: 0 };
-    if (audio === null || audio.state !== 'running') {
+    if (audio === null || audio.state === 'closed') {
       return;
     }
+    clearTimeout(audioIdleTimer);
+    audio.resume();
     const oscillator = audio.createOscillator();
     const gain = audio.createGain();
     oscillator.type = 'square';
@@ -267,6 +279,7 @@ var AffinePage = (function () {
       tone.oscillator.stop(tone.start + lengthMs / 1000 + 0.01);
     }
     tone = null;
+    suspendAudioSoon();
   }
 
   // ---- fullscreen
