@@ -16,7 +16,7 @@ WebHost::WebHost() : start_ms_(emscripten_get_now()) {}
 void WebHost::Start() {
     queue_.clear();
     break_queued_ = false;
-    touch_shift_ = false;
+    handled_flags_ = 0;
     running_ = true;
     shown_once_ = false;
 }
@@ -28,9 +28,9 @@ void WebHost::Finish(const machine::Machine& machine) {
     machine_ = nullptr;
 }
 
-void WebHost::QueueKey(machine::Keystroke key, bool touch_shift) {
+void WebHost::QueueKey(machine::Keystroke key, uint8_t shift_flags) {
     if (running_) {
-        queue_.push_back({key, touch_shift});
+        queue_.push_back({key, shift_flags});
     }
 }
 
@@ -97,7 +97,7 @@ void WebHost::WaitForInput(machine::Machine& machine) {
         if (!queue_.empty()) {
             const QueuedKey next = queue_.front();
             queue_.pop_front();
-            touch_shift_ = next.TouchShift;
+            handled_flags_ = next.ShiftFlags;
             machine.PushKey(next.Key);
             return;
         }
@@ -107,10 +107,9 @@ void WebHost::WaitForInput(machine::Machine& machine) {
 }
 
 uint8_t WebHost::ShiftFlags(uint8_t) {
-    // The keys' state as it is now, and the touch Shift of the key being
-    // handled.
-    const int live = web_shift_flags();
-    return static_cast<uint8_t>(live | (touch_shift_ ? machine::kLeftShiftFlag : 0));
+    // The keys' state as it is now, and the Shift that came with the key
+    // being handled (it may have been let go while the key waited).
+    return static_cast<uint8_t>(web_shift_flags() | handled_flags_);
 }
 
 void WebHost::SpeakerOn(int tone_hz) {

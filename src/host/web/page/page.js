@@ -117,12 +117,13 @@ var AffinePage = (function () {
   }
 
   // ---- keys
-  function sendKey(code, modifiers, withTouchShift) {
+  // shiftFlags: the Shift keys held as the key went down (left 2, right 1).
+  function sendKey(code, modifiers, shiftFlags) {
     if (!ready) {
       return false;
     }
     const taken = Module.ccall('WebKeyDown', 'number', ['string', 'number', 'number'],
-                               [code, modifiers, withTouchShift ? 1 : 0]);
+                               [code, modifiers, shiftFlags]);
     if (taken) {
       wake();
     }
@@ -157,7 +158,7 @@ var AffinePage = (function () {
     if (event.metaKey || event.target === document.getElementById('open-picture')) {
       return;
     }
-    if (sendKey(event.code, modifiersOf(event), false)) {
+    if (sendKey(event.code, modifiersOf(event), shiftFlags())) {
       event.preventDefault();
     }
   }, true);
@@ -201,7 +202,7 @@ var AffinePage = (function () {
     }
     const shift = touchShift;
     setTouchShift(false);
-    sendKey(touchCodes[key], shift ? 1 : 0, shift);
+    sendKey(touchCodes[key], shift ? 1 : 0, shift ? 2 : 0);
   });
   function touched() {
     body.classList.add('touch');
