@@ -14,6 +14,7 @@
 #include <string>
 
 #include "host/host.hpp"
+#include "machine/dos_files.hpp"
 #include "machine/vga.hpp"
 
 namespace machine {
@@ -45,7 +46,6 @@ class Machine {
   public:
     // current_directory: where DOS opens relative names.
     Machine(host::Host& host, std::filesystem::path current_directory);
-    ~Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
@@ -69,18 +69,15 @@ class Machine {
     std::array<TextCell, kTextColumns * kTextRows>& Text() { return text_; }
     const std::array<TextCell, kTextColumns * kTextRows>& Text() const { return text_; }
 
-    // DOS file table: handles 5 and up map to host descriptors.
-    int OpenFileCount() const;
+    DosFiles& Files() { return files_; }
+    const DosFiles& Files() const { return files_; }
+    int OpenFileCount() const { return files_.OpenCount(); }
 
   private:
     friend uint8_t ReadKey();
     friend uint8_t ShiftFlags();
-    friend bool DosOpen(const char*, uint16_t&);
-    friend uint16_t DosRead(uint16_t, void*, uint16_t);
-    friend void DosClose(uint16_t);
 
     host::Host& host_;
-    std::filesystem::path current_directory_;
     machine::Vga vga_;
     BiosState bios_;
     std::array<TextCell, kTextColumns * kTextRows> text_{};
@@ -89,8 +86,7 @@ class Machine {
     int pending_scan_ = -1;  // scan code of an extended key, returned by the next read
     uint8_t taken_flags_ = 0;
     int64_t clock_ms_ = 0;
-    static constexpr int kMaxFiles = 20;
-    std::array<int, kMaxFiles> files_;  // host descriptor per DOS handle, -1 when free
+    DosFiles files_;
 };
 
 // Thrown by EndProgram and caught only by Run; it is no std::exception so
