@@ -23,10 +23,10 @@ class Host {
     virtual void WaitForInput(machine::Machine& machine) = 0;
 
     // The BIOS shift-flag byte as the program reads it now (bit 0 right Shift,
-    // bit 1 left Shift). taken_flags are the flags that came with the
-    // keystroke the program took last; a scripted host returns them, a live
-    // keyboard returns the keys' state at this moment.
-    virtual uint8_t ShiftFlags(uint8_t taken_flags) { return taken_flags; }
+    // bit 1 left Shift): a live keyboard answers with the keys' state at this
+    // moment, a scripted host with the flags of the key it handed over last.
+    // A host without a keyboard holds no Shift.
+    virtual uint8_t ShiftFlags() { return 0; }
 
     // Speaker and clock.
     virtual void SpeakerOn(int tone_hz) = 0;

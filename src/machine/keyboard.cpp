@@ -35,7 +35,6 @@ uint8_t ReadKey() {
     }
     const Keystroke key = m.keys_.front();
     m.keys_.pop_front();
-    m.taken_flags_ = key.ShiftFlags;
     if (key.Char == 0) {
         m.pending_scan_ = key.Scan;
     }
@@ -43,8 +42,7 @@ uint8_t ReadKey() {
 }
 
 uint8_t ShiftFlags() {
-    Machine& m = Current();
-    return m.host_.ShiftFlags(m.taken_flags_);
+    return Current().Host().ShiftFlags();
 }
 
 }  // namespace machine

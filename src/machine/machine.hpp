@@ -20,11 +20,12 @@
 namespace machine {
 
 struct Keystroke {
-    uint8_t Char;        // ASCII character, 0 for an extended key
-    uint8_t Scan;        // scan code
-    uint8_t ShiftFlags;  // for scripted hosts: the shift-flag byte while it is handled
+    uint8_t Char;  // ASCII character, 0 for an extended key
+    uint8_t Scan;  // scan code
+    bool operator==(const Keystroke&) const = default;
 };
 
+// Bits of the shift-flag byte, which the host answers (Host::ShiftFlags).
 inline constexpr uint8_t kRightShiftFlag = 0x01;
 inline constexpr uint8_t kLeftShiftFlag = 0x02;
 
@@ -75,7 +76,6 @@ class Machine {
 
   private:
     friend uint8_t ReadKey();
-    friend uint8_t ShiftFlags();
 
     host::Host& host_;
     machine::Vga vga_;
@@ -84,7 +84,6 @@ class Machine {
     std::deque<Keystroke> keys_;
     bool break_requested_ = false;
     int pending_scan_ = -1;  // scan code of an extended key, returned by the next read
-    uint8_t taken_flags_ = 0;
     int64_t clock_ms_ = 0;
     DosFiles files_;
 };

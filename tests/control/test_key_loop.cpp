@@ -29,7 +29,7 @@ class KeyLoopTest : public ::testing::Test {
     machine::Machine m{host, "/nonexistent-directory-for-tests"};
 
     // Runs the program with a key to leave the title screen, then keys.
-    int RunWith(std::vector<machine::Keystroke> keys) {
+    int RunWith(std::vector<testing_support::Key> keys) {
         control::ResetProgram();
         host.Keys.assign(1, Char('x'));
         host.Keys.insert(host.Keys.end(), keys.begin(), keys.end());
@@ -63,7 +63,7 @@ TEST_F(KeyLoopTest, ArrowsMoveAndShiftArrowsResize) {
 }
 
 TEST_F(KeyLoopTest, SidesShrinkOnlyWhileTheyStayAboveTwo) {
-    RunWith(std::vector<machine::Keystroke>(30, Extended(kLeft, true)));
+    RunWith(std::vector<testing_support::Key>(30, Extended(kLeft, true)));
     EXPECT_EQ(control::CurrentFrame.Width, 5);
     // 8 shrinks to 3; 7 stays.
     RunWith({Extended(kUp, true)});
@@ -86,9 +86,9 @@ TEST_F(KeyLoopTest, SidesShrinkOnlyWhileTheyStayAboveTwo) {
 }
 
 TEST_F(KeyLoopTest, GrowthStopsWhereTheOutlineWouldPassTheSaveBuffer) {
-    RunWith(std::vector<machine::Keystroke>(200, Extended(kRight, true)));
+    RunWith(std::vector<testing_support::Key>(200, Extended(kRight, true)));
     EXPECT_EQ(control::CurrentFrame.Width, 900);
-    RunWith(std::vector<machine::Keystroke>(200, Extended(kDown, true)));
+    RunWith(std::vector<testing_support::Key>(200, Extended(kDown, true)));
     EXPECT_EQ(control::CurrentFrame.Height, 900);
 }
 

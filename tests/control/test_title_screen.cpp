@@ -232,7 +232,7 @@ TEST_F(TitleScreenTest, LineFeedOnTheLastRowScrollsTheScreen) {
 // The key that leaves the title screen, through the whole program.
 class LeavingTheTitleTest : public TitleScreenTest {
   protected:
-    int RunProgram(std::deque<machine::Keystroke> keys) {
+    int RunProgram(std::deque<testing_support::Key> keys) {
         control::ResetProgram();
         host.Keys = std::move(keys);
         return machine::Run(m, [] { control::RunProgram(); });

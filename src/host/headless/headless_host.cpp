@@ -33,6 +33,7 @@ void HeadlessHost::WaitForInput(machine::Machine& machine) {
                 machine.RequestBreak();
                 return;
             case ScriptStep::Kind::Key:
+                shift_flags_ = step.ShiftFlags;
                 machine.PushKey(step.Key);
                 return;
         }

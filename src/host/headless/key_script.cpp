@@ -63,7 +63,7 @@ bool ParseCount(std::string_view digits, int& count) {
 
 }  // namespace
 
-std::optional<machine::Keystroke> KeyFromToken(std::string_view token) {
+std::optional<ScriptKey> KeyFromToken(std::string_view token) {
     bool shift = false;
     if (token.size() > 6 && token.substr(0, 6) == "Shift+") {
         shift = true;
@@ -72,8 +72,8 @@ std::optional<machine::Keystroke> KeyFromToken(std::string_view token) {
     const uint8_t flags = shift ? machine::kLeftShiftFlag : 0;
     for (const NamedKey& key : kNamedKeys) {
         if (key.Name == token) {
-            return shift ? machine::Keystroke{key.ShiftedChar, key.ShiftedScan, flags}
-                         : machine::Keystroke{key.Char, key.Scan, flags};
+            return shift ? ScriptKey{{key.ShiftedChar, key.ShiftedScan}, flags}
+                         : ScriptKey{{key.Char, key.Scan}, flags};
         }
     }
     if (token.size() == 1 && token[0] > 0x20 && token[0] < 0x7F) {
@@ -81,7 +81,7 @@ std::optional<machine::Keystroke> KeyFromToken(std::string_view token) {
         if (shift && c >= 'a' && c <= 'z') {
             c = static_cast<char>(c - 'a' + 'A');
         }
-        return machine::Keystroke{static_cast<uint8_t>(c), ScanOfCharacter(c), flags};
+        return ScriptKey{{static_cast<uint8_t>(c), ScanOfCharacter(c)}, flags};
     }
     return std::nullopt;
 }
@@ -133,7 +133,8 @@ std::vector<ScriptStep> ParseKeyScript(std::string_view text, ScriptError& error
             step.Type = ScriptStep::Kind::Break;
         } else if (auto key = KeyFromToken(base)) {
             step.Type = ScriptStep::Kind::Key;
-            step.Key = *key;
+            step.Key = key->Key;
+            step.ShiftFlags = key->ShiftFlags;
         } else {
             error.Message =
                 "line " + std::to_string(line) + ": unknown key '" + std::string(token) + "'";

@@ -161,17 +161,17 @@ constexpr char KeypadDigit(uint8_t scan) {
 std::optional<machine::Keystroke> CtrlPunctuation(uint8_t scan) {
     switch (scan) {
         case 0x1A:
-            return machine::Keystroke{0x1B, scan, 0};  // [
+            return machine::Keystroke{0x1B, scan};  // [
         case 0x1B:
-            return machine::Keystroke{0x1D, scan, 0};  // ]
+            return machine::Keystroke{0x1D, scan};  // ]
         case 0x2B:
-            return machine::Keystroke{0x1C, scan, 0};  // backslash
+            return machine::Keystroke{0x1C, scan};  // backslash
         case 0x07:
-            return machine::Keystroke{0x1E, scan, 0};  // 6
+            return machine::Keystroke{0x1E, scan};  // 6
         case 0x0C:
-            return machine::Keystroke{0x1F, scan, 0};  // -
+            return machine::Keystroke{0x1F, scan};  // -
         case 0x03:
-            return machine::Keystroke{0x00, scan, 0};  // 2: the NUL character
+            return machine::Keystroke{0x00, scan};  // 2: the NUL character
         default:
             return std::nullopt;
     }
@@ -181,10 +181,10 @@ std::optional<machine::Keystroke> CtrlPunctuation(uint8_t scan) {
 // 78h to 83h.
 std::optional<machine::Keystroke> AltTyping(const TypingKey& key) {
     if (key.Plain >= 'a' && key.Plain <= 'z') {
-        return machine::Keystroke{0x00, key.Scan, 0};
+        return machine::Keystroke{0x00, key.Scan};
     }
     if (key.Scan >= 0x02 && key.Scan <= 0x0D) {
-        return machine::Keystroke{0x00, static_cast<uint8_t>(key.Scan - 0x02 + 0x78), 0};
+        return machine::Keystroke{0x00, static_cast<uint8_t>(key.Scan - 0x02 + 0x78)};
     }
     return std::nullopt;
 }
@@ -223,14 +223,13 @@ std::optional<machine::Keystroke> KeystrokeOf(SDL_Scancode code, Uint16 mod) {
         }
         if (ctrl) {
             if (key.Plain >= 'a' && key.Plain <= 'z') {
-                return machine::Keystroke{static_cast<uint8_t>(key.Plain - 'a' + 1), key.Scan, 0};
+                return machine::Keystroke{static_cast<uint8_t>(key.Plain - 'a' + 1), key.Scan};
             }
             return CtrlPunctuation(key.Scan);
         }
         const bool letter = key.Plain >= 'a' && key.Plain <= 'z';
         const bool upper = letter ? shift != caps_lock : shift;
-        return machine::Keystroke{static_cast<uint8_t>(upper ? key.Shifted : key.Plain), key.Scan,
-                                  0};
+        return machine::Keystroke{static_cast<uint8_t>(upper ? key.Shifted : key.Plain), key.Scan};
     }
     for (const ControlKey& key : kControlKeys) {
         if (key.Code != code) {
@@ -240,22 +239,22 @@ std::optional<machine::Keystroke> KeystrokeOf(SDL_Scancode code, Uint16 mod) {
             // Alt+Space stays a space; the rest have no keystroke of the
             // plain keyboard BIOS.
             return code == SDL_SCANCODE_SPACE && !ctrl
-                       ? std::optional<machine::Keystroke>({0x20, 0x39, 0})
+                       ? std::optional<machine::Keystroke>({0x20, 0x39})
                        : std::nullopt;
         }
         if (ctrl) {
             if (key.Ctrl == 0) {
                 return std::nullopt;
             }
-            return machine::Keystroke{key.Ctrl, key.Scan, 0};
+            return machine::Keystroke{key.Ctrl, key.Scan};
         }
-        return machine::Keystroke{shift ? key.Shifted : key.Plain, key.Scan, 0};
+        return machine::Keystroke{shift ? key.Shifted : key.Plain, key.Scan};
     }
     for (const KeypadCharacter& key : kKeypadCharacters) {
         if (key.Code == code) {
             return alt || ctrl ? std::nullopt
                                : std::optional<machine::Keystroke>(
-                                     {static_cast<uint8_t>(key.Character), key.Scan, 0});
+                                     {static_cast<uint8_t>(key.Character), key.Scan});
         }
     }
     for (const ExtendedKey& key : kExtendedKeys) {
@@ -264,13 +263,13 @@ std::optional<machine::Keystroke> KeystrokeOf(SDL_Scancode code, Uint16 mod) {
             continue;
         }
         if (keypad && num_lock && !ctrl && !alt) {
-            return machine::Keystroke{static_cast<uint8_t>(KeypadDigit(key.Plain)), key.Plain, 0};
+            return machine::Keystroke{static_cast<uint8_t>(KeypadDigit(key.Plain)), key.Plain};
         }
         const uint8_t scan = alt ? key.Alt : ctrl ? key.Ctrl : shift ? key.Shifted : key.Plain;
         if (scan == 0) {
             return std::nullopt;
         }
-        return machine::Keystroke{0x00, scan, 0};
+        return machine::Keystroke{0x00, scan};
     }
     return std::nullopt;
 }

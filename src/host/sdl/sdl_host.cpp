@@ -215,7 +215,7 @@ void SdlHost::Screenshot(const machine::Machine& machine) {
     title_until_ticks_ = SDL_GetTicks64() + kTitleNoteMs;
 }
 
-uint8_t SdlHost::ShiftFlags(uint8_t) {
+uint8_t SdlHost::ShiftFlags() {
     // The keys' state as it is now. Pumping only queues the events; the
     // next wait delivers them in order.
     SDL_PumpEvents();

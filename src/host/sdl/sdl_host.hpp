@@ -313,7 +313,7 @@ class SdlHost : public Host {
     explicit SdlHost(const Options& options);
 
     void WaitForInput(machine::Machine& machine) override;
-    uint8_t ShiftFlags(uint8_t taken_flags) override;
+    uint8_t ShiftFlags() override;
     void SpeakerOn(int tone_hz) override;
     void SpeakerOff() override;
     void Pause(int delay_ms) override;
