@@ -15,19 +15,10 @@
 
 #include "host/host.hpp"
 #include "machine/dos_files.hpp"
+#include "machine/keyboard.hpp"
 #include "machine/vga.hpp"
 
 namespace machine {
-
-struct Keystroke {
-    uint8_t Char;  // ASCII character, 0 for an extended key
-    uint8_t Scan;  // scan code
-    bool operator==(const Keystroke&) const = default;
-};
-
-// Bits of the shift-flag byte, which the host answers (Host::ShiftFlags).
-inline constexpr uint8_t kRightShiftFlag = 0x01;
-inline constexpr uint8_t kLeftShiftFlag = 0x02;
 
 // Text mode 3: 80 by 25 cells of character and attribute.
 inline constexpr int kTextColumns = 80;

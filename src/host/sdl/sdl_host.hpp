@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "host/host.hpp"
+#include "machine/keyboard_layout.hpp"
 #include "machine/machine.hpp"
 #include "machine/screen.hpp"
 
@@ -111,6 +112,9 @@ enum class WindowKey {
 
 // What the window does with this key press; None hands it to the program.
 WindowKey WindowKeyOf(SDL_Scancode code, Uint16 mod);
+
+// The PC key at this position, if it is one that gives keystrokes.
+std::optional<machine::Key> KeyOf(SDL_Scancode code);
 
 // The keystroke the BIOS would buffer for this key press, if any (a lone
 // modifier, Ctrl with a digit, Alt with punctuation and the like give none).
