@@ -20,6 +20,9 @@
 
 namespace machine {
 
+// The display's frame rate, in the modes the program uses.
+inline constexpr int kFrameRateHz = 70;
+
 // Text mode 3: 80 by 25 cells of character and attribute.
 inline constexpr int kTextColumns = 80;
 inline constexpr int kTextRows = 25;
@@ -46,12 +49,12 @@ class Machine {
     void RequestBreak();
     bool KeyBufferEmpty() const { return keys_.empty(); }
 
-    // Virtual clock in milliseconds; the display's frame counter (70 Hz)
-    // derives from it. Pauses advance it; a live host may set it.
+    // Virtual clock in milliseconds; the display's frame counter derives
+    // from it. Pauses advance it; a live host may set it.
     int64_t ClockMs() const { return clock_ms_; }
     void AdvanceClock(int64_t ms) { clock_ms_ += ms; }
     void SetClockMs(int64_t ms) { clock_ms_ = ms; }
-    int64_t FrameCounter() const { return clock_ms_ * 70 / 1000; }
+    int64_t FrameCounter() const { return clock_ms_ * kFrameRateHz / 1000; }
 
     host::Host& Host() { return host_; }
     machine::Vga& Video() { return vga_; }

@@ -88,14 +88,7 @@ void SdlHost::Present(machine::Machine& machine) {
 
 int SdlHost::WaitTimeout(const machine::Machine& machine) const {
     int timeout = -1;
-    if (screen_.Width == 720) {
-        // Blinking text changes every 16 display frames, the cursor every 8.
-        const machine::BiosState& bios = machine.Bios();
-        const bool cursor_shown =
-            bios.CursorRow < machine::kTextRows && bios.CursorColumn < machine::kTextColumns;
-        const int64_t period = cursor_shown ? 8 : 16;
-        const int64_t next_frame = (machine.FrameCounter() / period + 1) * period;
-        const int64_t next_ms = (next_frame * 1000 + 69) / 70;
+    if (const int64_t next_ms = machine::NextChangeMs(machine); next_ms >= 0) {
         timeout = static_cast<int>(std::max<int64_t>(1, next_ms - machine.ClockMs()));
     }
     if (const int poll = window_.PollWithinMs(); poll >= 0) {
