@@ -7,7 +7,7 @@
 #include <string_view>
 
 namespace machine {
-class Machine;
+class HostView;
 }
 
 namespace host {
@@ -17,10 +17,11 @@ class Host {
     virtual ~Host() = default;
 
     // The program waits for a key and the keyboard buffer is empty. Put
-    // keystrokes into the machine (Machine::PushKey), request a break
-    // (Machine::RequestBreak), or end the run (machine::EndProgram). Returning
-    // with nothing delivered is allowed: the machine simply asks again.
-    virtual void WaitForInput(machine::Machine& machine) = 0;
+    // keystrokes into the machine (HostView::PushKey), request a break
+    // (HostView::RequestBreak), or end the run (machine::EndProgram).
+    // Returning with nothing delivered is allowed: the machine simply asks
+    // again. The view also gives the clock and the picture.
+    virtual void WaitForInput(machine::HostView& machine) = 0;
 
     // The BIOS shift-flag byte as the program reads it now (bit 0 right Shift,
     // bit 1 left Shift): a live keyboard answers with the keys' state at this

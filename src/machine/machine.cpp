@@ -27,14 +27,6 @@ Machine::Machine(host::Host& host, std::filesystem::path current_directory)
     }
 }
 
-void Machine::PushKey(Keystroke key) {
-    keys_.push_back(key);
-}
-
-void Machine::RequestBreak() {
-    break_requested_ = true;
-}
-
 int Run(Machine& machine, const std::function<void()>& program) {
     Machine* outer = std::exchange(current_machine, &machine);
     int exit_code = 0;

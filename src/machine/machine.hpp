@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -44,11 +43,6 @@ class Machine {
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
-    // Keyboard, from the host's side.
-    void PushKey(Keystroke key);
-    void RequestBreak();
-    bool KeyBufferEmpty() const { return keys_.empty(); }
-
     // Virtual clock in milliseconds; the display's frame counter derives
     // from it. Pauses advance it; a live host may set it.
     int64_t ClockMs() const { return clock_ms_; }
@@ -57,6 +51,8 @@ class Machine {
     int64_t FrameCounter() const { return clock_ms_ * kFrameRateHz / 1000; }
 
     host::Host& Host() { return host_; }
+    Keyboard& Keys() { return keys_; }
+    const Keyboard& Keys() const { return keys_; }
     machine::Vga& Video() { return vga_; }
     const machine::Vga& Video() const { return vga_; }
     BiosState& Bios() { return bios_; }
@@ -69,15 +65,11 @@ class Machine {
     int OpenFileCount() const { return files_.OpenCount(); }
 
   private:
-    friend uint8_t ReadKey();
-
     host::Host& host_;
     machine::Vga vga_;
     BiosState bios_;
     std::array<TextCell, kTextColumns * kTextRows> text_{};
-    std::deque<Keystroke> keys_;
-    bool break_requested_ = false;
-    int pending_scan_ = -1;  // scan code of an extended key, returned by the next read
+    Keyboard keys_;
     int64_t clock_ms_ = 0;
     DosFiles files_;
 };

@@ -154,7 +154,7 @@ TEST_F(KeyLoopTest, BreakEndsWith255InTheGraphicsMode) {
     int waits = 0;
     host.OnWait = [&](machine::Machine& machine) {
         if (++waits == 3) {
-            machine.RequestBreak();
+            machine.Keys().RequestBreak();
             return true;
         }
         return false;

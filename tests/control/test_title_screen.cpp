@@ -157,7 +157,7 @@ TEST_F(TitleScreenTest, EveryCellHoldsTheBoxTheTextsOrABlank) {
     EXPECT_EQ(m.Bios().CursorColumn, 255);
     // One key read, the second left for the key loop.
     EXPECT_EQ(host.Keys.size(), 1u);
-    EXPECT_TRUE(m.KeyBufferEmpty());
+    EXPECT_TRUE(m.Keys().Empty());
 }
 
 TEST_F(TitleScreenTest, WriteColoredNeverWrapsOrScrollsForCharacters) {

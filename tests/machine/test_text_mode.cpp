@@ -389,7 +389,7 @@ TEST(GraphicsTeletype, BreakWritesCaretCIntoThePlanes) {
     testing_support::FakeHost host;
     machine::Machine m(host, ".");
     host.OnWait = [](machine::Machine& mm) {
-        mm.RequestBreak();
+        mm.Keys().RequestBreak();
         return true;
     };
     const int code = machine::Run(m, [] {

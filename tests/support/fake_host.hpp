@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/host.hpp"
+#include "machine/host_view.hpp"
 #include "machine/machine.hpp"
 #include "machine/pc.hpp"
 
@@ -33,8 +34,9 @@ class FakeHost : public host::Host {
     // Keys handed over one at a time as the program waits; when they run
     // out the program ends with kOutOfKeys.
     std::deque<Key> Keys;
-    // Called each time the program waits, before a key is handed over; true
-    // when it delivered something itself (a key, a break request).
+    // Called each time the program waits, before a key is handed over, with
+    // the whole machine (a test may look at anything); true when it
+    // delivered something itself (a key, a break request).
     std::function<bool(machine::Machine&)> OnWait;
     std::optional<uint8_t> LiveShift;  // overrides the keys' flags when set
     std::vector<Tone> Tones;
@@ -42,9 +44,9 @@ class FakeHost : public host::Host {
     int Waits = 0;
     static constexpr int kOutOfKeys = 99;
 
-    void WaitForInput(machine::Machine& m) override {
+    void WaitForInput(machine::HostView& m) override {
         ++Waits;
-        if (OnWait && OnWait(m)) {
+        if (OnWait && OnWait(machine::Current())) {
             return;
         }
         if (Keys.empty()) {

@@ -18,7 +18,7 @@ class HeadlessHost : public Host {
     // trace may be null. Snapshots go to out_dir as 001.png, 002.png, ...
     HeadlessHost(std::vector<ScriptStep> steps, std::filesystem::path out_dir, std::FILE* trace);
 
-    void WaitForInput(machine::Machine& machine) override;
+    void WaitForInput(machine::HostView& machine) override;
     uint8_t ShiftFlags() override { return shift_flags_; }
     void SpeakerOn(int tone_hz) override;
     void SpeakerOff() override;

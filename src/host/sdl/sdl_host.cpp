@@ -9,7 +9,6 @@
 #include <system_error>
 
 #include "host/png_writer.hpp"
-#include "machine/machine.hpp"
 #include "machine/pc.hpp"
 
 namespace host::sdl {
@@ -70,25 +69,22 @@ std::filesystem::path NextCapturePath(const std::filesystem::path& directory, in
 SdlHost::SdlHost(const Options& options)
     : options_(options), window_(options.WindowScale), start_ticks_(SDL_GetTicks64()) {}
 
-void SdlHost::SyncClock(machine::Machine& machine) {
+void SdlHost::SyncClock(machine::HostView& machine) {
     // Pauses advance the machine's clock too; it never goes back.
-    const auto now_ms = static_cast<int64_t>(SDL_GetTicks64() - start_ticks_);
-    if (now_ms > machine.ClockMs()) {
-        machine.SetClockMs(now_ms);
-    }
+    machine.AdvanceClockTo(static_cast<int64_t>(SDL_GetTicks64() - start_ticks_));
 }
 
-void SdlHost::Present(machine::Machine& machine) {
-    machine::RenderScreen(machine, screen_, machine::BlinkPhase::FromClock);
+void SdlHost::Present(machine::HostView& machine) {
+    machine.Render(screen_, machine::BlinkPhase::FromClock);
     if (window_.Show(screen_)) {
         LogTiming(options_.Timing, shown_once_ ? "present" : "first-present");
         shown_once_ = true;
     }
 }
 
-int SdlHost::WaitTimeout(const machine::Machine& machine) const {
+int SdlHost::WaitTimeout(const machine::HostView& machine) const {
     int timeout = -1;
-    if (const int64_t next_ms = machine::NextChangeMs(machine); next_ms >= 0) {
+    if (const int64_t next_ms = machine.NextChangeMs(); next_ms >= 0) {
         timeout = static_cast<int>(std::max<int64_t>(1, next_ms - machine.ClockMs()));
     }
     if (const int poll = window_.PollWithinMs(); poll >= 0) {
@@ -102,7 +98,7 @@ int SdlHost::WaitTimeout(const machine::Machine& machine) const {
     return timeout;
 }
 
-void SdlHost::WaitForInput(machine::Machine& machine) {
+void SdlHost::WaitForInput(machine::HostView& machine) {
     for (;;) {
         SyncClock(machine);
         Present(machine);
@@ -135,7 +131,7 @@ void SdlHost::WaitForInput(machine::Machine& machine) {
     }
 }
 
-bool SdlHost::HandleEvent(machine::Machine& machine, const SDL_Event& event) {
+bool SdlHost::HandleEvent(machine::HostView& machine, const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
             // Closing the window ends the program as Esc does, but without
@@ -155,7 +151,7 @@ bool SdlHost::HandleEvent(machine::Machine& machine, const SDL_Event& event) {
     }
 }
 
-bool SdlHost::HandleKeyDown(machine::Machine& machine, const SDL_KeyboardEvent& key) {
+bool SdlHost::HandleKeyDown(machine::HostView& machine, const SDL_KeyboardEvent& key) {
     const SDL_Scancode code = key.keysym.scancode;
     const Uint16 mod = key.keysym.mod;
     switch (WindowKeyOf(code, mod)) {
@@ -188,9 +184,9 @@ bool SdlHost::HandleKeyDown(machine::Machine& machine, const SDL_KeyboardEvent& 
     return true;
 }
 
-void SdlHost::Screenshot(const machine::Machine& machine) {
+void SdlHost::Screenshot(const machine::HostView& machine) {
     machine::Screen shot;
-    machine::RenderScreen(machine, shot, machine::BlinkPhase::Visible);
+    machine.Render(shot, machine::BlinkPhase::Visible);
     const std::filesystem::path path = NextCapturePath(".", next_capture_);
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);

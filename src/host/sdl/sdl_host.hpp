@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "host/host.hpp"
+#include "machine/host_view.hpp"
 #include "machine/keyboard_layout.hpp"
-#include "machine/machine.hpp"
 #include "machine/screen.hpp"
 
 namespace host::sdl {
@@ -316,21 +316,21 @@ class SdlHost : public Host {
     // Throws SdlError when no window can be opened.
     explicit SdlHost(const Options& options);
 
-    void WaitForInput(machine::Machine& machine) override;
+    void WaitForInput(machine::HostView& machine) override;
     uint8_t ShiftFlags() override;
     void SpeakerOn(int tone_hz) override;
     void SpeakerOff() override;
     void Pause(int delay_ms) override;
 
   private:
-    void SyncClock(machine::Machine& machine);
-    void Present(machine::Machine& machine);
+    void SyncClock(machine::HostView& machine);
+    void Present(machine::HostView& machine);
     // True when the event delivered a keystroke or a break request.
-    bool HandleEvent(machine::Machine& machine, const SDL_Event& event);
-    bool HandleKeyDown(machine::Machine& machine, const SDL_KeyboardEvent& key);
-    void Screenshot(const machine::Machine& machine);
+    bool HandleEvent(machine::HostView& machine, const SDL_Event& event);
+    bool HandleKeyDown(machine::HostView& machine, const SDL_KeyboardEvent& key);
+    void Screenshot(const machine::HostView& machine);
     // Milliseconds until something on the screen changes by itself, or -1.
-    int WaitTimeout(const machine::Machine& machine) const;
+    int WaitTimeout(const machine::HostView& machine) const;
 
     Options options_;
     Window window_;  // SDL's video first: audio and events depend on it
