@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "host/sdl/sdl_host.hpp"
+#include "host/sdl/key_map.hpp"
 
 namespace host::sdl {
 namespace {

@@ -1,6 +1,6 @@
 // Keys by position: SDL's scancodes onto the PC keyboard's keys; the
 // keystrokes are the PC keyboard's own (machine/keyboard_layout.hpp).
-#include "host/sdl/sdl_host.hpp"
+#include "host/sdl/key_map.hpp"
 
 namespace host::sdl {
 

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "host/png_writer.hpp"
+#include "host/sdl/key_map.hpp"
 #include "machine/pc.hpp"
 
 namespace host::sdl {
