@@ -19,6 +19,7 @@
 #include "host/web/page_calls.hpp"
 #include "host/web/picture.hpp"
 #include "host/web/web_host.hpp"
+#include "machine/keyboard_layout.hpp"
 #include "machine/machine.hpp"
 
 namespace {
@@ -41,7 +42,7 @@ bool Serve(std::span<const uint8_t> pcx) {
     if (std::fclose(out) != 0 || !written) {
         return false;
     }
-    Host().QueueKey({0x20, 0x39, 0}, 0);
+    Host().QueueKey(*machine::KeystrokeOf(machine::Key::Space, {}), 0);
     return true;
 }
 
@@ -118,9 +119,9 @@ int main() {
     for (;;) {
         machine::Machine machine(host, kPictureDirectory);
         control::ResetProgram();
-        host.Start();
+        host.Start(machine);
         const int exit_code = machine::Run(machine, [] { control::RunProgram(); });
-        host.Finish(machine);
+        host.Finish();
         web_ended(exit_code);
         web_wait_for_restart();
     }

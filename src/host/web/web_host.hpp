@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "host/host.hpp"
+#include "machine/host_view.hpp"
+#include "machine/keyboard.hpp"
 #include "machine/machine.hpp"
 #include "machine/screen.hpp"
 
@@ -50,8 +52,8 @@ class WebHost : public Host {
   public:
     WebHost();
 
-    void WaitForInput(machine::Machine& machine) override;
-    uint8_t ShiftFlags(uint8_t taken_flags) override;
+    void WaitForInput(machine::HostView& machine) override;
+    uint8_t ShiftFlags() override;
     void SpeakerOn(int tone_hz) override;
     void SpeakerOff() override;
     void Pause(int delay_ms) override;
@@ -64,10 +66,10 @@ class WebHost : public Host {
     int KeysQueued() const { return static_cast<int>(queue_.size()); }
     bool Running() const { return running_; }
 
-    // A run begins; it has ended (a tone still sounding is closed, the
-    // final screen drawn).
-    void Start();
-    void Finish(const machine::Machine& machine);
+    // A run on machine begins; it has ended (a tone still sounding is
+    // closed, the final screen drawn).
+    void Start(machine::Machine& machine);
+    void Finish();
 
     // The screen as a screenshot shows it (blinking text visible).
     const machine::Screen& Screenshot();
@@ -78,13 +80,10 @@ class WebHost : public Host {
         uint8_t ShiftFlags;
     };
 
-    void SyncClock(machine::Machine& machine);
-    void Present(const machine::Machine& machine);
-    // Milliseconds until the screen changes by itself, or -1 for never.
-    int WaitTimeout(const machine::Machine& machine) const;
+    void Present(const machine::HostView& machine);
     void EndTone();
 
-    const machine::Machine* machine_ = nullptr;  // the one running, for screenshots
+    machine::Machine* machine_ = nullptr;  // the one running, for screenshots
     std::deque<QueuedKey> queue_;
     bool break_queued_ = false;
     uint8_t handled_flags_ = 0;  // the Shift held as the key being handled went down

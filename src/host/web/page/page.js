@@ -155,10 +155,16 @@ var AffinePage = (function () {
       }
       return;
     }
-    if (event.metaKey || event.target === document.getElementById('open-picture')) {
+    // The browser keeps fullscreen (F11), its tools (F12) and whatever
+    // comes with the system key.
+    if (event.metaKey || event.code === 'F11' || event.code === 'F12' ||
+        event.target === document.getElementById('open-picture')) {
       return;
     }
-    if (sendKey(event.code, modifiersOf(event), shiftFlags())) {
+    const breakKey = event.ctrlKey && (event.code === 'Pause' || event.code === 'ScrollLock');
+    if (sendKey(event.code, modifiersOf(event), shiftFlags()) &&
+        (breakKey || !(event.ctrlKey || event.altKey))) {
+      // The browser's own shortcuts (Ctrl+R, Ctrl+L, Alt+Left...) still work.
       event.preventDefault();
     }
   }, true);
