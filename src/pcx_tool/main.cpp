@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "affine-demo-pcx: %s: %s\n", input.c_str(), read.Error.c_str());
         return kFailure;
     }
-    const pcx_tool::IndexedImage picture = pcx_tool::Convert(*read.Picture, options);
-    const std::string error = pcx_tool::WriteFileAtomically(output, pcx_tool::EncodePcx(picture));
+    const std::string error =
+        pcx_tool::WriteFileAtomically(output, pcx_tool::ConvertToPcx(*read.Picture, options));
     if (!error.empty()) {
         std::fprintf(stderr, "affine-demo-pcx: %s\n", error.c_str());
         return kFailure;

@@ -1,7 +1,8 @@
 // Four planes of one bit per pixel, run-length coded one plane row at a time.
 #include <algorithm>
+#include <span>
 
-#include "pcx_tool/pcx_tool.hpp"
+#include "pcx_tool/core/core.hpp"
 
 namespace pcx_tool {
 
