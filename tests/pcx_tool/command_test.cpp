@@ -131,7 +131,7 @@ TEST(Command, UnreadableInputsLeaveNoFile) {
     const Case cases[] = {
         {"missing.png", nullptr, "No such file or directory"},
         {"folder.ppm", "/", "Is a directory"},
-        {"notes.txt", "just some words\n", "not a PNG or netpbm"},
+        {"notes.txt", "just some words\n", "not a picture that"},
         {"empty.ppm", "", "empty"},
         {"short.ppm", "P6 4 4 255\n\x01\x02\x03", "ends early"},
         {"broken.png", "\x89PNG\r\n\x1a\nnot the rest of a PNG", "bad PNG"},

@@ -89,6 +89,37 @@ Size FitSize(int width, int height);
 // Resampled in linear light: area average along a side that shrinks, linear
 // interpolation along one that grows, a plain copy at the same size.
 Image Scale(const Image& source, int width, int height);
+
+// Scale as a stream: rows go in as a decoder gives them, in any order and
+// in pieces (an interlaced file sends every row in several passes), and
+// only the picture at its new size is kept, so that memory grows with the
+// result and not with the source. Every source pixel must arrive once.
+class Resampler {
+  public:
+    Resampler(int source_width, int source_height, int width, int height);
+    // Source row y's pixels at x = first, first + step, ... (count of them).
+    void AddRow(int y, const Rgb* pixels, int count, int first = 0, int step = 1);
+    Image Result() const;
+
+  private:
+    struct Share {
+        int Target = 0;
+        float Weight = 0;
+    };
+    // What each source position gives to which target positions.
+    struct Shares {
+        std::vector<Share> All;
+        std::vector<int> Begin;  // source position i owns All[Begin[i], Begin[i + 1])
+    };
+    static Shares SharesOf(int source, int target);
+
+    int width_;
+    int height_;
+    Shares across_;
+    Shares down_;
+    std::vector<float> row_;   // one source row resampled across, linear RGB
+    std::vector<float> sums_;  // the result so far, linear RGB
+};
 Image FitToScreen(const Image& source);
 // The top-left 616x432 at most; smaller pictures stay as they are.
 Image CropToScreen(const Image& source);
