@@ -140,9 +140,9 @@ struct ConvertOptions {
 };
 IndexedImage Convert(const Image& picture, const ConvertOptions& options);
 
-// PCX version 5, run-length coded, four planes of one bit, an even
-// BytesPerLine, Xmin = Ymin = 0, the colour map holding level x 55h. Runs end
-// at the end of every plane row. Sides from 1 to 65535.
+// PCX version 5, run-length coded, four planes of one bit, the smallest
+// BytesPerLine that holds a row, Xmin = Ymin = 0, the colour map holding
+// level x 55h. Runs end at the end of every plane row. Sides from 1 to 65535.
 std::vector<std::uint8_t> EncodePcx(const IndexedImage& picture);
 
 // The whole conversion in memory: what the command writes and what a host
