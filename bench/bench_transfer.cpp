@@ -30,7 +30,7 @@ using real::Real;
 
 class BenchHost : public host::Host {
   public:
-    void WaitForInput(machine::Machine&) override { machine::EndProgram(2); }
+    void WaitForInput(machine::HostView&) override { machine::EndProgram(2); }
     void SpeakerOn(int) override {}
     void SpeakerOff() override {}
     void Pause(int) override {}

@@ -21,13 +21,6 @@ constexpr uint8_t kEnter = 0x0D;
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kSpace = 0x20;
 
-constexpr uint8_t kScanUp = 0x48;
-constexpr uint8_t kScanDown = 0x50;
-constexpr uint8_t kScanLeft = 0x4B;
-constexpr uint8_t kScanRight = 0x4D;
-constexpr uint8_t kScanPgUp = 0x49;
-constexpr uint8_t kScanPgDn = 0x51;
-
 int16_t Add16(int16_t a, int b) {
     return static_cast<int16_t>(static_cast<uint16_t>(a + b));
 }
@@ -52,22 +45,22 @@ void HandleExtendedKey(bool shift, uint8_t scan) {
     FrameState& f = CurrentFrame;
     if (!shift) {
         switch (scan) {
-            case kScanLeft:
+            case machine::scan::kLeft:
                 f.X = Add16(f.X, -MoveStep);
                 break;
-            case kScanRight:
+            case machine::scan::kRight:
                 f.X = Add16(f.X, MoveStep);
                 break;
-            case kScanUp:
+            case machine::scan::kUp:
                 f.Y = Add16(f.Y, -MoveStep);
                 break;
-            case kScanDown:
+            case machine::scan::kDown:
                 f.Y = Add16(f.Y, MoveStep);
                 break;
-            case kScanPgUp:
+            case machine::scan::kPgUp:
                 SetAngle(f.Angle + RotationStep);
                 break;
-            case kScanPgDn:
+            case machine::scan::kPgDn:
                 SetAngle(f.Angle - RotationStep);
                 break;
             default:
@@ -76,18 +69,18 @@ void HandleExtendedKey(bool shift, uint8_t scan) {
         return;
     }
     switch (scan) {
-        case kScanUp:
+        case machine::scan::kUp:
             Shrink(f.Height);
             break;
-        case kScanLeft:
+        case machine::scan::kLeft:
             Shrink(f.Width);
             break;
-        case kScanDown:
+        case machine::scan::kDown:
             if (MayGrow()) {
                 f.Height = Add16(f.Height, ResizeStep);
             }
             break;
-        case kScanRight:
+        case machine::scan::kRight:
             if (MayGrow()) {
                 f.Width = Add16(f.Width, ResizeStep);
             }

@@ -7,7 +7,7 @@
 #include <string_view>
 
 namespace machine {
-class Machine;
+class HostView;
 }
 
 namespace host {
@@ -17,16 +17,17 @@ class Host {
     virtual ~Host() = default;
 
     // The program waits for a key and the keyboard buffer is empty. Put
-    // keystrokes into the machine (Machine::PushKey), request a break
-    // (Machine::RequestBreak), or end the run (machine::EndProgram). Returning
-    // with nothing delivered is allowed: the machine simply asks again.
-    virtual void WaitForInput(machine::Machine& machine) = 0;
+    // keystrokes into the machine (HostView::PushKey), request a break
+    // (HostView::RequestBreak), or end the run (machine::EndProgram).
+    // Returning with nothing delivered is allowed: the machine simply asks
+    // again. The view also gives the clock and the picture.
+    virtual void WaitForInput(machine::HostView& machine) = 0;
 
     // The BIOS shift-flag byte as the program reads it now (bit 0 right Shift,
-    // bit 1 left Shift). taken_flags are the flags that came with the
-    // keystroke the program took last; a scripted host returns them, a live
-    // keyboard returns the keys' state at this moment.
-    virtual uint8_t ShiftFlags(uint8_t taken_flags) { return taken_flags; }
+    // bit 1 left Shift): a live keyboard answers with the keys' state at this
+    // moment, a scripted host with the flags of the key it handed over last.
+    // A host without a keyboard holds no Shift.
+    virtual uint8_t ShiftFlags() { return 0; }
 
     // Speaker and clock.
     virtual void SpeakerOn(int tone_hz) = 0;

@@ -10,7 +10,7 @@ namespace host {
 
 class NullHost : public Host {
   public:
-    void WaitForInput(machine::Machine&) override { machine::EndProgram(0); }
+    void WaitForInput(machine::HostView&) override { machine::EndProgram(0); }
     void SpeakerOn(int) override {}
     void SpeakerOff() override {}
     void Pause(int) override {}

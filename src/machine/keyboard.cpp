@@ -1,5 +1,8 @@
 // Keyboard BIOS: the key reader over the machine's keystroke buffer, the
 // shift-flag byte and the break request.
+#include "machine/keyboard.hpp"
+
+#include "machine/host_view.hpp"
 #include "machine/machine.hpp"
 #include "machine/pc.hpp"
 
@@ -17,34 +20,39 @@ namespace {
 
 }  // namespace
 
-uint8_t ReadKey() {
-    Machine& m = Current();
-    if (m.break_requested_) {
-        ActOnBreak();
-    }
-    if (m.pending_scan_ >= 0) {
-        const auto scan = static_cast<uint8_t>(m.pending_scan_);
-        m.pending_scan_ = -1;
+std::optional<uint8_t> Keyboard::TakeByte() {
+    if (pending_scan_ >= 0) {
+        const auto scan = static_cast<uint8_t>(pending_scan_);
+        pending_scan_ = -1;
         return scan;
     }
-    while (m.keys_.empty()) {
-        m.host_.WaitForInput(m);
-        if (m.break_requested_) {
-            ActOnBreak();
-        }
+    if (keys_.empty()) {
+        return std::nullopt;
     }
-    const Keystroke key = m.keys_.front();
-    m.keys_.pop_front();
-    m.taken_flags_ = key.ShiftFlags;
+    const Keystroke key = keys_.front();
+    keys_.pop_front();
     if (key.Char == 0) {
-        m.pending_scan_ = key.Scan;
+        pending_scan_ = key.Scan;
     }
     return key.Char;
 }
 
-uint8_t ShiftFlags() {
+uint8_t ReadKey() {
     Machine& m = Current();
-    return m.host_.ShiftFlags(m.taken_flags_);
+    for (;;) {
+        if (m.Keys().BreakRequested()) {
+            ActOnBreak();
+        }
+        if (const std::optional<uint8_t> byte = m.Keys().TakeByte()) {
+            return *byte;
+        }
+        HostView view(m);
+        m.Host().WaitForInput(view);
+    }
+}
+
+uint8_t ShiftFlags() {
+    return Current().Host().ShiftFlags();
 }
 
 }  // namespace machine

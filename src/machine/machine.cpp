@@ -1,9 +1,5 @@
 #include "machine/machine.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <utility>
 
@@ -24,37 +20,11 @@ Machine* current_machine = nullptr;
 using detail::current_machine;
 
 Machine::Machine(host::Host& host, std::filesystem::path current_directory)
-    : host_(host), current_directory_(std::move(current_directory)) {
-    files_.fill(-1);
+    : host_(host), files_(std::move(current_directory)) {
     vga_.ResetForMode(true);
     for (auto& cell : text_) {
         cell = {0x20, 0x07};
     }
-}
-
-Machine::~Machine() {
-    for (int& fd : files_) {
-        if (fd >= 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-}
-
-void Machine::PushKey(Keystroke key) {
-    keys_.push_back(key);
-}
-
-void Machine::RequestBreak() {
-    break_requested_ = true;
-}
-
-int Machine::OpenFileCount() const {
-    int count = 0;
-    for (int fd : files_) {
-        count += fd >= 0 ? 1 : 0;
-    }
-    return count;
 }
 
 int Run(Machine& machine, const std::function<void()>& program) {

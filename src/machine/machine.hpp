@@ -8,24 +8,19 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "host/host.hpp"
+#include "machine/dos_files.hpp"
+#include "machine/keyboard.hpp"
 #include "machine/vga.hpp"
 
 namespace machine {
 
-struct Keystroke {
-    uint8_t Char;        // ASCII character, 0 for an extended key
-    uint8_t Scan;        // scan code
-    uint8_t ShiftFlags;  // for scripted hosts: the shift-flag byte while it is handled
-};
-
-inline constexpr uint8_t kRightShiftFlag = 0x01;
-inline constexpr uint8_t kLeftShiftFlag = 0x02;
+// The display's frame rate, in the modes the program uses.
+inline constexpr int kFrameRateHz = 70;
 
 // Text mode 3: 80 by 25 cells of character and attribute.
 inline constexpr int kTextColumns = 80;
@@ -45,23 +40,19 @@ class Machine {
   public:
     // current_directory: where DOS opens relative names.
     Machine(host::Host& host, std::filesystem::path current_directory);
-    ~Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
-    // Keyboard, from the host's side.
-    void PushKey(Keystroke key);
-    void RequestBreak();
-    bool KeyBufferEmpty() const { return keys_.empty(); }
-
-    // Virtual clock in milliseconds; the display's frame counter (70 Hz)
-    // derives from it. Pauses advance it; a live host may set it.
+    // Virtual clock in milliseconds; the display's frame counter derives
+    // from it. Pauses advance it; a live host may set it.
     int64_t ClockMs() const { return clock_ms_; }
     void AdvanceClock(int64_t ms) { clock_ms_ += ms; }
     void SetClockMs(int64_t ms) { clock_ms_ = ms; }
-    int64_t FrameCounter() const { return clock_ms_ * 70 / 1000; }
+    int64_t FrameCounter() const { return clock_ms_ * kFrameRateHz / 1000; }
 
     host::Host& Host() { return host_; }
+    Keyboard& Keys() { return keys_; }
+    const Keyboard& Keys() const { return keys_; }
     machine::Vga& Video() { return vga_; }
     const machine::Vga& Video() const { return vga_; }
     BiosState& Bios() { return bios_; }
@@ -69,28 +60,18 @@ class Machine {
     std::array<TextCell, kTextColumns * kTextRows>& Text() { return text_; }
     const std::array<TextCell, kTextColumns * kTextRows>& Text() const { return text_; }
 
-    // DOS file table: handles 5 and up map to host descriptors.
-    int OpenFileCount() const;
+    DosFiles& Files() { return files_; }
+    const DosFiles& Files() const { return files_; }
+    int OpenFileCount() const { return files_.OpenCount(); }
 
   private:
-    friend uint8_t ReadKey();
-    friend uint8_t ShiftFlags();
-    friend bool DosOpen(const char*, uint16_t&);
-    friend uint16_t DosRead(uint16_t, void*, uint16_t);
-    friend void DosClose(uint16_t);
-
     host::Host& host_;
-    std::filesystem::path current_directory_;
     machine::Vga vga_;
     BiosState bios_;
     std::array<TextCell, kTextColumns * kTextRows> text_{};
-    std::deque<Keystroke> keys_;
-    bool break_requested_ = false;
-    int pending_scan_ = -1;  // scan code of an extended key, returned by the next read
-    uint8_t taken_flags_ = 0;
+    Keyboard keys_;
     int64_t clock_ms_ = 0;
-    static constexpr int kMaxFiles = 20;
-    std::array<int, kMaxFiles> files_;  // host descriptor per DOS handle, -1 when free
+    DosFiles files_;
 };
 
 // Thrown by EndProgram and caught only by Run; it is no std::exception so

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "machine/scan_codes.hpp"
+
 namespace machine {
 
 // Port I/O. A word output writes the low byte to the port and the high byte
@@ -25,7 +27,7 @@ void BiosWriteCharAttr(uint8_t character, uint8_t attribute, int count);  // 09h
 void BiosTeletype(uint8_t character, uint8_t color);                      // 0Eh
 
 // Keyboard BIOS. ReadKey blocks while no key is pending; an extended key
-// comes as 0 and then its scan code. A break request seen by a read writes
+// comes as 0 and then its scan code (scan_codes.hpp). A break request seen by a read writes
 // "^C" and a line break at the cursor and ends the program with 255.
 uint8_t ReadKey();
 uint8_t ShiftFlags();  // the byte at 0040h:0017h, as it is now

@@ -83,7 +83,23 @@ void RenderText(const Machine& m, Screen& screen, bool blink_visible, bool curso
 // Blinking text: 16 frames shown, then 16 hidden (about 457 ms a period
 // at 70 Hz); the cursor blinks twice as fast.
 bool BlinkVisible(int64_t frame_counter) {
-    return (frame_counter / 16) % 2 == 0;
+    return (frame_counter / (kTextBlinkPeriodFrames / 2)) % 2 == 0;
+}
+
+bool CursorVisible(int64_t frame_counter) {
+    return (frame_counter / (kCursorBlinkPeriodFrames / 2)) % 2 == 0;
+}
+
+int64_t NextChangeMs(const Machine& machine) {
+    if (!IsTextMode(machine.Bios().VideoMode)) {
+        return -1;
+    }
+    const BiosState& bios = machine.Bios();
+    const bool cursor_shown = bios.CursorRow < kTextRows && bios.CursorColumn < kTextColumns;
+    const int64_t step = (cursor_shown ? kCursorBlinkPeriodFrames : kTextBlinkPeriodFrames) / 2;
+    const int64_t next_frame = (machine.FrameCounter() / step + 1) * step;
+    // The first millisecond whose frame count has reached next_frame.
+    return (next_frame * 1000 + kFrameRateHz - 1) / kFrameRateHz;
 }
 
 void RenderScreen(const Machine& machine, Screen& screen, BlinkPhase phase) {
@@ -91,7 +107,7 @@ void RenderScreen(const Machine& machine, Screen& screen, BlinkPhase phase) {
         const bool from_clock = phase == BlinkPhase::FromClock;
         const int64_t frame = machine.FrameCounter();
         RenderText(machine, screen, !from_clock || BlinkVisible(frame),
-                   !from_clock || (frame / 8) % 2 == 0);
+                   !from_clock || CursorVisible(frame));
     } else {
         RenderGraphics(machine, screen);
     }

@@ -22,14 +22,28 @@ struct Screen {
     int PixelAspectY = 1;
 };
 
+// Blinking text shows for half its period, then hides for half; the cursor
+// blinks twice as fast.
+inline constexpr int kTextBlinkPeriodFrames = 32;
+inline constexpr int kCursorBlinkPeriodFrames = 16;
+
 enum class BlinkPhase {
-    FromClock,  // the display's frame counter decides (32-frame period)
-    Visible,    // blinking characters shown, as snapshots want them
+    FromClock,  // the display's frame counter decides
+    Visible,    // blinking characters and the cursor shown, as snapshots want them
 };
 
 void RenderScreen(const Machine& machine, Screen& screen, BlinkPhase phase = BlinkPhase::FromClock);
 
 // True while blinking text shows its foreground at this frame count.
 bool BlinkVisible(int64_t frame_counter);
+// True while the cursor shows at this frame count.
+bool CursorVisible(int64_t frame_counter);
+
+// The clock time (ms) at which the picture RenderScreen gives from the
+// clock may next change by itself, later than the machine's clock now; -1
+// when it never changes by itself (the graphics mode). In text mode that is
+// the cursor's next blink while the cursor is on the screen, else the
+// text's next blink.
+int64_t NextChangeMs(const Machine& machine);
 
 }  // namespace machine

@@ -1,182 +1,91 @@
-// Reading the input picture: the whole file into memory, then PNG or netpbm
-// by the first bytes.
+// Reading the input picture: the whole file into memory, its kind from the
+// first bytes, then the reader of that kind.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 
-#include "pcx_tool/pcx_tool.hpp"
+#include "pcx_tool/picture_builder.hpp"
 
 namespace pcx_tool {
 
 namespace {
 
-// Far beyond any picture worth showing on a 616x432 screen, but it keeps a
-// forged header from asking for gigabytes.
-constexpr long long kMaxPixels = 1LL << 26;
-
-struct NetpbmCursor {
-    std::span<const std::uint8_t> Bytes;
-    std::size_t Position = 0;
-
-    bool AtEnd() const { return Position >= Bytes.size(); }
-    int Peek() const { return AtEnd() ? -1 : Bytes[Position]; }
-
-    void SkipSpaceAndComments() {
-        while (!AtEnd()) {
-            const int c = Peek();
-            if (c == '#') {
-                while (!AtEnd() && Peek() != '\n' && Peek() != '\r') {
-                    ++Position;
-                }
-            } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
-                ++Position;
-            } else {
-                return;
-            }
-        }
-    }
-
-    // A decimal number after optional white space and comments; -1 if none.
-    long long Number() {
-        SkipSpaceAndComments();
-        if (AtEnd() || Peek() < '0' || Peek() > '9') {
-            return -1;
-        }
-        long long value = 0;
-        while (!AtEnd() && Peek() >= '0' && Peek() <= '9') {
-            value = value * 10 + (Peek() - '0');
-            if (value > 0xFFFFFFFLL) {
-                return -1;
-            }
-            ++Position;
-        }
-        return value;
-    }
-};
-
-std::uint8_t ToByte(long long sample, long long maxval) {
-    return static_cast<std::uint8_t>((sample * 255 + maxval / 2) / maxval);
-}
-
-ReadResult Fail(std::string why) {
-    return ReadResult{std::nullopt, std::move(why)};
+bool StartsWith(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view text) {
+    return bytes.size() >= at + text.size() &&
+           std::memcmp(bytes.data() + at, text.data(), text.size()) == 0;
 }
 
 }  // namespace
 
-ReadResult DecodeNetpbm(std::span<const std::uint8_t> bytes) {
-    const int kind = bytes[1] - '0';
-    NetpbmCursor in{bytes, 2};
-    const long long width = in.Number();
-    const long long height = in.Number();
-    const bool bitmap = kind == 1 || kind == 4;
-    const long long maxval = bitmap ? 1 : in.Number();
-    if (width < 0 || height < 0 || maxval < 0) {
-        return Fail("the netpbm header is incomplete or malformed");
-    }
-    if (width == 0 || height == 0) {
-        return Fail("the picture is empty (" + std::to_string(width) + "x" +
-                    std::to_string(height) + ")");
-    }
-    if (width * height > kMaxPixels) {
-        return Fail("the picture is too large (" + std::to_string(width) + "x" +
-                    std::to_string(height) + ")");
-    }
-    if (maxval < 1 || maxval > 65535) {
-        return Fail("the netpbm maxval " + std::to_string(maxval) + " is not within 1..65535");
-    }
-    const bool raw = kind >= 4;
-    if (raw) {
-        // Exactly one white-space byte separates the header from the samples.
-        if (in.AtEnd()) {
-            return Fail("the picture data is missing");
-        }
-        ++in.Position;
-    }
-    const int channels = (kind == 3 || kind == 6) ? 3 : 1;
-    const std::size_t sample_bytes = maxval > 255 ? 2 : 1;
-    const std::size_t row_bytes = kind == 4
-                                      ? static_cast<std::size_t>((width + 7) / 8)
-                                      : static_cast<std::size_t>(width) * channels * sample_bytes;
-    // A plain-text sample takes at least one character.
-    const std::size_t needed = raw ? row_bytes * static_cast<std::size_t>(height)
-                                   : static_cast<std::size_t>(width * height) * channels;
-    if (bytes.size() - in.Position < needed) {
-        return Fail("the picture data ends early");
-    }
-
-    Image picture;
-    picture.Width = static_cast<int>(width);
-    picture.Height = static_cast<int>(height);
-    picture.Pixels.resize(static_cast<std::size_t>(width * height));
-    const std::uint8_t* data = bytes.data() + in.Position;
-    for (int y = 0; y < picture.Height; ++y) {
-        for (int x = 0; x < picture.Width; ++x) {
-            long long sample[3] = {0, 0, 0};
-            if (kind == 4) {
-                const std::uint8_t packed = data[y * row_bytes + x / 8];
-                sample[0] = ((packed >> (7 - x % 8)) & 1) ? 0 : 1;  // 1 is black
-            } else if (kind == 1) {
-                in.SkipSpaceAndComments();
-                if (in.Peek() != '0' && in.Peek() != '1') {
-                    return Fail(in.AtEnd() ? "the picture data ends early"
-                                           : "the PBM data holds something other than 0 and 1");
-                }
-                sample[0] = in.Peek() == '0' ? 1 : 0;
-                ++in.Position;
-            } else {
-                for (int c = 0; c < channels; ++c) {
-                    long long value;
-                    if (raw) {
-                        const std::uint8_t* p =
-                            data + y * row_bytes +
-                            (static_cast<std::size_t>(x) * channels + c) * sample_bytes;
-                        value = sample_bytes == 2 ? (p[0] << 8 | p[1]) : p[0];
-                    } else {
-                        value = in.Number();
-                        if (value < 0) {
-                            return Fail(in.AtEnd() ? "the picture data ends early"
-                                                   : "the picture data is malformed");
-                        }
-                    }
-                    if (value > maxval) {
-                        return Fail("a sample exceeds the maxval " + std::to_string(maxval));
-                    }
-                    sample[c] = value;
-                }
-            }
-            Rgb& pixel = picture.At(x, y);
-            pixel.Red = ToByte(sample[0], maxval);
-            pixel.Green = channels == 3 ? ToByte(sample[1], maxval) : pixel.Red;
-            pixel.Blue = channels == 3 ? ToByte(sample[2], maxval) : pixel.Red;
-        }
-    }
-    return ReadResult{std::move(picture), {}};
+Extent ExtentFor(const ConvertOptions& options) {
+    return options.FitScale ? Extent::Screen : Extent::TopLeft;
 }
 
-ReadResult DecodeImage(std::span<const std::uint8_t> bytes) {
-    static constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.empty()) {
-        return Fail("the file is empty");
+PictureKind KindOf(std::span<const std::uint8_t> bytes) {
+    if (StartsWith(bytes, 0, "\x89PNG\r\n\x1a\n")) {
+        return PictureKind::Png;
     }
-    if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0) {
-        return DecodePng(bytes);
+    if (StartsWith(bytes, 0, "\xff\xd8\xff")) {
+        return PictureKind::Jpeg;
+    }
+    if (StartsWith(bytes, 0, "GIF87a") || StartsWith(bytes, 0, "GIF89a")) {
+        return PictureKind::Gif;
+    }
+    if (StartsWith(bytes, 0, "RIFF") && StartsWith(bytes, 8, "WEBP")) {
+        return PictureKind::Webp;
+    }
+    // An ISO media file: the first box is the file type.
+    if (StartsWith(bytes, 4, "ftyp")) {
+        return PictureKind::Heif;
     }
     if (bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '6') {
-        return DecodeNetpbm(bytes);
+        return PictureKind::Netpbm;
     }
-    return Fail("not a PNG or netpbm (PBM, PGM, PPM) picture");
+    // Manufacturer 10, a version of 0 to 5, run-length coding.
+    if (bytes.size() >= 128 && bytes[0] == 10 && bytes[1] <= 5 && bytes[1] != 1 && bytes[2] == 1) {
+        return PictureKind::Pcx;
+    }
+    return PictureKind::Unknown;
 }
 
-ReadResult ReadImage(const std::filesystem::path& path) {
+ReadResult DecodeImage(std::span<const std::uint8_t> bytes, Extent extent) {
+    if (bytes.empty()) {
+        return Refuse("the file is empty");
+    }
+    switch (KindOf(bytes)) {
+        case PictureKind::Png:
+            return DecodePng(bytes, extent);
+        case PictureKind::Jpeg:
+            return DecodeJpeg(bytes, extent);
+        case PictureKind::Gif:
+            return DecodeGif(bytes, extent);
+        case PictureKind::Webp:
+            return DecodeWebp(bytes, extent);
+        case PictureKind::Heif:
+            return DecodeHeif(bytes, extent);
+        case PictureKind::Netpbm:
+            return DecodeNetpbm(bytes, extent);
+        case PictureKind::Pcx:
+            return Refuse("a PCX file, which the program shows as it is: nothing to convert");
+        case PictureKind::Unknown:
+            break;
+    }
+    return Refuse(
+        "not a picture that this program reads (PNG, JPEG, WebP, GIF, HEIC, AVIF, PBM, PGM, "
+        "PPM)");
+}
+
+FileBytes ReadFileBytes(const std::filesystem::path& path) {
+    FileBytes file;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return Fail(std::strerror(errno));
+        file.Error = std::strerror(errno);
+        return file;
     }
-    std::vector<std::uint8_t> bytes;
     std::uint8_t block[65536];
     for (;;) {
         const ssize_t n = read(fd, block, sizeof block);
@@ -184,17 +93,49 @@ ReadResult ReadImage(const std::filesystem::path& path) {
             if (errno == EINTR) {
                 continue;
             }
-            const int error = errno;
-            close(fd);
-            return Fail(std::strerror(error));
+            file.Error = std::strerror(errno);
+            file.Bytes = {};
+            break;
         }
         if (n == 0) {
             break;
         }
-        bytes.insert(bytes.end(), block, block + n);
+        file.Bytes.insert(file.Bytes.end(), block, block + n);
     }
     close(fd);
-    return DecodeImage(bytes);
+    return file;
+}
+
+ReadResult ReadImage(const std::filesystem::path& path, Extent extent) {
+    const FileBytes file = ReadFileBytes(path);
+    if (!file.Error.empty()) {
+        return Refuse(file.Error);
+    }
+    return DecodeImage(file.Bytes, extent);
+}
+
+PcxResult MakePcx(std::span<const std::uint8_t> bytes, const ConvertOptions& options,
+                  bool pcx_as_is) {
+    if (pcx_as_is && KindOf(bytes) == PictureKind::Pcx) {
+        return PcxResult{{bytes.begin(), bytes.end()}, {}};
+    }
+    const ReadResult read = DecodeImage(bytes, ExtentFor(options));
+    if (!read.Picture) {
+        return PcxResult{{}, read.Error};
+    }
+    return PcxResult{ConvertToPcx(*read.Picture, options), {}};
+}
+
+PcxResult ReadAsPcx(const std::filesystem::path& path, const ConvertOptions& options,
+                    bool pcx_as_is) {
+    FileBytes file = ReadFileBytes(path);
+    if (!file.Error.empty()) {
+        return PcxResult{{}, file.Error};
+    }
+    if (pcx_as_is && KindOf(file.Bytes) == PictureKind::Pcx) {
+        return PcxResult{std::move(file.Bytes), {}};
+    }
+    return MakePcx(file.Bytes, options, pcx_as_is);
 }
 
 }  // namespace pcx_tool

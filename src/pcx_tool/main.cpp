@@ -1,6 +1,6 @@
 // affine-demo-pcx [--no-scale] [--no-dither] INPUT [OUTPUT]
 //
-// Makes the program's picture file from a PNG or netpbm picture.
+// Makes the program's picture file from a photo or other picture.
 // Exit status: 0 done; 1 the input could not be read or the output not
 // written (no output file is left); 64 a bad command line.
 #include <cstdio>
@@ -16,8 +16,10 @@ constexpr int kFailure = 1;
 constexpr int kUsageError = 64;
 constexpr const char* kUsage =
     "usage: affine-demo-pcx [--no-scale] [--no-dither] INPUT [OUTPUT]\n"
-    "Converts a PNG or netpbm (PBM, PGM, PPM) picture into a 16-colour PCX file\n"
-    "for affine-demo, which shows it at (24, 48) on its 640x480 screen.\n"
+    "Converts a picture into a 16-colour PCX file for affine-demo, which shows it\n"
+    "at (24, 48) on its 640x480 screen. Pictures: JPEG, PNG, WebP, GIF (the first\n"
+    "frame), HEIC and AVIF, netpbm (PBM, PGM, PPM); photos stand upright by their\n"
+    "EXIF orientation.\n"
     "  INPUT        the picture to convert\n"
     "  OUTPUT       the PCX file to write (default: my.pcx)\n"
     "  --no-scale   keep the picture's own size, cutting off what lies beyond\n"
@@ -69,13 +71,12 @@ int main(int argc, char** argv) {
     const std::string& input = files[0];
     const std::string output = files.size() == 2 ? files[1] : "my.pcx";
 
-    const pcx_tool::ReadResult read = pcx_tool::ReadImage(input);
-    if (!read.Picture) {
-        std::fprintf(stderr, "affine-demo-pcx: %s: %s\n", input.c_str(), read.Error.c_str());
+    const pcx_tool::PcxResult pcx = pcx_tool::ReadAsPcx(input, options, false);
+    if (!pcx.Error.empty()) {
+        std::fprintf(stderr, "affine-demo-pcx: %s: %s\n", input.c_str(), pcx.Error.c_str());
         return kFailure;
     }
-    const pcx_tool::IndexedImage picture = pcx_tool::Convert(*read.Picture, options);
-    const std::string error = pcx_tool::WriteFileAtomically(output, pcx_tool::EncodePcx(picture));
+    const std::string error = pcx_tool::WriteFileAtomically(output, pcx.Bytes);
     if (!error.empty()) {
         std::fprintf(stderr, "affine-demo-pcx: %s\n", error.c_str());
         return kFailure;

@@ -1,84 +1,32 @@
-// Making "my.pcx" from an ordinary picture.
+// Making "my.pcx" from an ordinary picture file: the readers, which give
+// the core (core/core.hpp) its 8-bit RGB pixels, the one conversion from a
+// file to PCX bytes that the command and the hosts share, and the atomic
+// file writer.
 //
-// The road of a picture: ReadImage (PNG or netpbm) gives 8-bit RGB;
-// FitToScreen (or CropToScreen) brings it to at most 616x432, the part of the
-// 640x480 screen that the program's loader shows from (24, 48) on;
-// ChoosePalette picks 16 of the 64 colours the screen can show; Quantize maps
-// every pixel to one of them, with error diffusion if asked; EncodePcx writes
-// the four-plane run-length file and WriteFileAtomically puts it in place.
-// Convert runs the middle steps in that order.
+// Every reader is a function over the file's bytes in memory. The kind of
+// file is told from its first bytes, never from its name. What a reader
+// will allocate is bounded before it allocates it: the picture's claimed
+// size is checked against kMaxPixels (and the tighter caps named below) as
+// soon as the header is read, and a reader asked for less than the whole
+// picture keeps only the part or the scaled size it was asked for, so that
+// its memory grows with the screen and one row, not with the photo.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
+
+#include "pcx_tool/core/core.hpp"
 
 namespace pcx_tool {
 
-// The loader places the picture at (24, 48); the screen ends at (639, 479).
-constexpr int kVisibleWidth = 616;
-constexpr int kVisibleHeight = 432;
-constexpr int kPaletteSize = 16;
-
-struct Rgb {
-    std::uint8_t Red = 0;
-    std::uint8_t Green = 0;
-    std::uint8_t Blue = 0;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-// 8-bit sRGB pixels, row by row from the top.
-struct Image {
-    int Width = 0;
-    int Height = 0;
-    std::vector<Rgb> Pixels;
-
-    Rgb& At(int x, int y) { return Pixels[static_cast<std::size_t>(y) * Width + x]; }
-    const Rgb& At(int x, int y) const { return Pixels[static_cast<std::size_t>(y) * Width + x]; }
-};
-
-// One of the 64 colours of the 16-colour mode: each component a level 0..3,
-// shown at level thirds of full intensity.
-struct EgaColour {
-    std::uint8_t Red = 0;
-    std::uint8_t Green = 0;
-    std::uint8_t Blue = 0;
-    friend bool operator==(const EgaColour&, const EgaColour&) = default;
-};
-
-// The colour as shown: level x 55h per component (00h, 55h, AAh, FFh).
-Rgb ToRgb(EgaColour colour);
-// The colour the loader makes of a colour map entry: the two top bits of each
-// byte are the level.
-EgaColour FromColourMap(Rgb entry);
-
-// Colour spaces: sRGB bytes, linear light 0..1, CIELAB (D65).
-float ToLinear(std::uint8_t srgb);
-std::uint8_t FromLinear(float linear);  // clamped to 0..1 and rounded
-struct Lab {
-    float L = 0;
-    float A = 0;
-    float B = 0;
-};
-Lab LabFromLinear(float red, float green, float blue);
-Lab ToLab(Rgb colour);
-
-using Palette = std::array<EgaColour, kPaletteSize>;
-
-// Colour numbers 0..15, row by row from the top.
-struct IndexedImage {
-    int Width = 0;
-    int Height = 0;
-    std::vector<std::uint8_t> Pixels;
-    Palette Colours{};
-
-    std::uint8_t& At(int x, int y) { return Pixels[static_cast<std::size_t>(y) * Width + x]; }
-    std::uint8_t At(int x, int y) const { return Pixels[static_cast<std::size_t>(y) * Width + x]; }
-};
+// A quarter more than the largest camera pictures (200 megapixels), far
+// below what a forged header could claim.
+constexpr long long kMaxPixels = 1LL << 28;
+// Decoders that must hold a whole picture (lossless and animated WebP,
+// HEIC and AVIF) take no more than this.
+constexpr long long kMaxWholePixels = 1LL << 26;
 
 // Either a picture or, in Error, why there is none ("no such file ...").
 struct ReadResult {
@@ -86,48 +34,60 @@ struct ReadResult {
     std::string Error;
 };
 
-// PNG (any colour type and depth; transparency over black) or netpbm P1..P6
-// (any maxval; the first picture of the file), up to 2^26 pixels.
-ReadResult ReadImage(const std::filesystem::path& path);
-ReadResult DecodeImage(std::span<const std::uint8_t> bytes);
-ReadResult DecodePng(std::span<const std::uint8_t> bytes);
-ReadResult DecodeNetpbm(std::span<const std::uint8_t> bytes);
-
-// The largest size within 616x432 with the picture's aspect (each side >= 1).
-struct Size {
-    int Width = 0;
-    int Height = 0;
-    friend bool operator==(const Size&, const Size&) = default;
+// How much of a picture a reader gives.
+enum class Extent {
+    Whole,    // every pixel at its own size
+    Screen,   // scaled to fit 616x432 (FitSize) while it is read
+    TopLeft,  // the top-left 616x432 at most (CropToScreen)
 };
-Size FitSize(int width, int height);
+// The extent that Convert with these options works from.
+Extent ExtentFor(const ConvertOptions& options);
 
-// Resampled in linear light: area average along a side that shrinks, linear
-// interpolation along one that grows, a plain copy at the same size.
-Image Scale(const Image& source, int width, int height);
-Image FitToScreen(const Image& source);
-// The top-left 616x432 at most; smaller pictures stay as they are.
-Image CropToScreen(const Image& source);
+enum class PictureKind { Unknown, Png, Netpbm, Jpeg, Gif, Webp, Heif, Pcx };
+// From the first bytes: PNG, netpbm (P1..P6), JPEG, GIF, WebP, HEIF (HEIC,
+// AVIF), and the program's own PCX.
+PictureKind KindOf(std::span<const std::uint8_t> bytes);
 
-// 16 of the 64 screen colours that fit the picture best in CIELAB, ordered
-// from dark to light: colour 0 (the screen around the picture) is the darkest
-// and colour 15 (the frame cursor's) the lightest. A picture of at most 16
-// colours gets the nearest screen colour of each.
-Palette ChoosePalette(const Image& picture);
+// Pictures upright (JPEG's EXIF orientation, HEIF's rotation and mirroring
+// applied), transparency over black:
+// - PNG: any colour type and depth, interlaced or not;
+// - netpbm P1..P6: any maxval, the first picture of the file;
+// - JPEG: baseline and progressive, greyscale, RGB, YCbCr, CMYK and YCCK;
+//   scaled down while decoding toward the screen size;
+// - GIF: the first frame on its canvas (what it leaves uncovered is black);
+// - WebP: a still picture (lossy scaled while decoding; lossless up to
+//   kMaxWholePixels) or the first frame of an animation (up to
+//   kMaxWholePixels);
+// - HEIF: HEIC and AVIF, with the decoders of the installed libheif, up to
+//   kMaxWholePixels.
+ReadResult DecodeImage(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
+ReadResult DecodePng(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
+ReadResult DecodeNetpbm(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
+ReadResult DecodeJpeg(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
+ReadResult DecodeGif(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
+ReadResult DecodeWebp(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
+ReadResult DecodeHeif(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
 
-// Nearest palette colour in CIELAB, with serpentine Floyd-Steinberg error
-// diffusion when dither is set.
-IndexedImage Quantize(const Image& picture, const Palette& palette, bool dither);
-
-struct ConvertOptions {
-    bool FitScale = true;  // false: crop to 616x432 instead
-    bool Dither = true;
+// The whole file, or why not (the system's message).
+struct FileBytes {
+    std::vector<std::uint8_t> Bytes;
+    std::string Error;
 };
-IndexedImage Convert(const Image& picture, const ConvertOptions& options);
+FileBytes ReadFileBytes(const std::filesystem::path& path);
 
-// PCX version 5, run-length coded, four planes of one bit, an even
-// BytesPerLine, Xmin = Ymin = 0, the colour map holding level x 55h. Runs end
-// at the end of every plane row. Sides from 1 to 65535.
-std::vector<std::uint8_t> EncodePcx(const IndexedImage& picture);
+ReadResult ReadImage(const std::filesystem::path& path, Extent extent = Extent::Whole);
+
+// The PCX file for a picture file: decoded, then ConvertToPcx. With
+// pcx_as_is, a PCX file is given back unchanged (what a host serves as
+// "my.pcx"); without it, a PCX is refused like any file no reader takes.
+struct PcxResult {
+    std::vector<std::uint8_t> Bytes;
+    std::string Error;  // empty when Bytes holds the file
+};
+PcxResult MakePcx(std::span<const std::uint8_t> bytes, const ConvertOptions& options,
+                  bool pcx_as_is);
+PcxResult ReadAsPcx(const std::filesystem::path& path, const ConvertOptions& options,
+                    bool pcx_as_is);
 
 // Writes to a temporary file beside path and renames it into place, so a
 // failure leaves no file. Returns an empty string or what went wrong.

@@ -1,6 +1,6 @@
-// PNG through libpng, from memory: every colour type and depth becomes 8-bit
-// RGBA, and transparent parts go over black, the colour around the picture on
-// the screen.
+// PNG through libpng, from memory, row by row: every colour type and depth
+// becomes 8-bit RGBA, and transparent parts go over black, the colour around
+// the picture on the screen.
 #include <png.h>
 
 #include <csetjmp>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "pcx_tool/pcx_tool.hpp"
+#include "pcx_tool/picture_builder.hpp"
 
 namespace pcx_tool {
 
@@ -38,32 +38,48 @@ void KeepError(png_structp png, png_const_charp message) {
 void IgnoreWarning(png_structp, png_const_charp) {}
 
 // Only plain data lives in this frame, so the jump back from libpng skips no
-// destructor; the pixels go into storage the caller owns.
-bool DecodeRgba(png_structp png, png_infop info, std::vector<std::uint8_t>* rgba,
-                png_uint_32* width, png_uint_32* height) {
+// destructor; the row and the builder belong to the caller. An interlaced
+// picture is read pass by pass, each pass's pixels handed on where they
+// lie, so that no pass waits in memory for the next.
+bool DecodeRows(png_structp png, png_infop info, PictureBuilder* builder,
+                std::vector<std::uint8_t>* rgba, std::vector<Rgb>* row, std::string* refused) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
     png_set_user_limits(png, 0x100000, 0x100000);
     png_read_info(png, info);
-    *width = png_get_image_width(png, info);
-    *height = png_get_image_height(png, info);
-    if (static_cast<unsigned long long>(*width) * *height > (1ULL << 26)) {
-        png_error(png, "the picture is too large");
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    *refused = builder->Begin(width, height);
+    if (!refused->empty()) {
+        return false;
     }
     png_set_expand(png);  // palette and low bit depths to 8 bits, tRNS to alpha
     png_set_scale_16(png);
     png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    const int passes = png_set_interlace_handling(png);
+    const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(*width) * 4) {
+    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4) {
         png_error(png, "unexpected PNG layout");
     }
-    rgba->resize(static_cast<std::size_t>(*width) * *height * 4);
+    rgba->resize(static_cast<std::size_t>(width) * 4);
+    row->resize(width);
+    const int passes = interlaced ? PNG_INTERLACE_ADAM7_PASSES : 1;
     for (int pass = 0; pass < passes; ++pass) {
-        for (png_uint_32 y = 0; y < *height; ++y) {
-            png_read_row(png, rgba->data() + static_cast<std::size_t>(y) * *width * 4, nullptr);
+        const png_uint_32 columns = interlaced ? PNG_PASS_COLS(width, pass) : width;
+        const png_uint_32 rows = interlaced ? PNG_PASS_ROWS(height, pass) : height;
+        if (columns == 0 || rows == 0) {
+            continue;  // libpng skips a pass that holds no pixel
+        }
+        const int first_x = interlaced ? PNG_PASS_START_COL(pass) : 0;
+        const int step_x = interlaced ? 1 << PNG_PASS_COL_SHIFT(pass) : 1;
+        for (png_uint_32 r = 0; r < rows; ++r) {
+            png_read_row(png, rgba->data(), nullptr);
+            const auto y = static_cast<int>(
+                interlaced ? PNG_PASS_START_ROW(pass) + (r << PNG_PASS_ROW_SHIFT(pass)) : r);
+            RgbaToRgb(rgba->data(), static_cast<int>(columns), row->data());
+            builder->Row(y, row->data(), static_cast<int>(columns), first_x, step_x);
         }
     }
     png_read_end(png, nullptr);
@@ -72,40 +88,32 @@ bool DecodeRgba(png_structp png, png_infop info, std::vector<std::uint8_t>* rgba
 
 }  // namespace
 
-ReadResult DecodePng(std::span<const std::uint8_t> bytes) {
+ReadResult DecodePng(std::span<const std::uint8_t> bytes, Extent extent) {
     PngSource source{bytes, 0, {}};
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, KeepError, IgnoreWarning);
     if (png == nullptr) {
-        return ReadResult{std::nullopt, "out of memory for the PNG reader"};
+        return Refuse("out of memory for the PNG reader");
     }
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        return ReadResult{std::nullopt, "out of memory for the PNG reader"};
+        return Refuse("out of memory for the PNG reader");
     }
     png_set_read_fn(png, &source, ReadFromMemory);
+    PictureBuilder builder(extent);
     std::vector<std::uint8_t> rgba;
-    png_uint_32 width = 0;
-    png_uint_32 height = 0;
-    const bool ok = DecodeRgba(png, info, &rgba, &width, &height);
+    std::vector<Rgb> row;
+    std::string refused;
+    const bool ok = DecodeRows(png, info, &builder, &rgba, &row, &refused);
     png_destroy_read_struct(&png, &info, nullptr);
+    if (!refused.empty()) {
+        return Refuse(refused);
+    }
     if (!ok) {
-        return ReadResult{std::nullopt, std::string("bad PNG: ") + source.Error};
+        return Refuse(std::string("bad PNG: ") + source.Error);
     }
-
-    Image picture;
-    picture.Width = static_cast<int>(width);
-    picture.Height = static_cast<int>(height);
-    picture.Pixels.resize(static_cast<std::size_t>(width) * height);
-    for (std::size_t i = 0; i < picture.Pixels.size(); ++i) {
-        const std::uint8_t* p = &rgba[4 * i];
-        auto over_black = [&](std::uint8_t c) {
-            return static_cast<std::uint8_t>((c * p[3] + 127) / 255);
-        };
-        picture.Pixels[i] = {over_black(p[0]), over_black(p[1]), over_black(p[2])};
-    }
-    return ReadResult{std::move(picture), {}};
+    return ReadResult{builder.Finish(), {}};
 }
 
 }  // namespace pcx_tool

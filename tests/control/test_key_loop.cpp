@@ -7,6 +7,7 @@
 #include "control/control.hpp"
 #include "display/display.hpp"
 #include "machine/machine.hpp"
+#include "machine/scan_codes.hpp"
 #include "shared/frames.hpp"
 #include "support/fake_host.hpp"
 
@@ -16,8 +17,12 @@ using testing_support::Char;
 using testing_support::Extended;
 using testing_support::FakeHost;
 
-constexpr uint8_t kUp = 0x48, kDown = 0x50, kLeft = 0x4B, kRight = 0x4D;
-constexpr uint8_t kPgUp = 0x49, kPgDn = 0x51;
+using machine::scan::kDown;
+using machine::scan::kLeft;
+using machine::scan::kPgDn;
+using machine::scan::kPgUp;
+using machine::scan::kRight;
+using machine::scan::kUp;
 
 bool SameReal(real::Real a, real::Real b) {
     return std::memcmp(a.Bytes, b.Bytes, 6) == 0;
@@ -29,7 +34,7 @@ class KeyLoopTest : public ::testing::Test {
     machine::Machine m{host, "/nonexistent-directory-for-tests"};
 
     // Runs the program with a key to leave the title screen, then keys.
-    int RunWith(std::vector<machine::Keystroke> keys) {
+    int RunWith(std::vector<testing_support::Key> keys) {
         control::ResetProgram();
         host.Keys.assign(1, Char('x'));
         host.Keys.insert(host.Keys.end(), keys.begin(), keys.end());
@@ -63,7 +68,7 @@ TEST_F(KeyLoopTest, ArrowsMoveAndShiftArrowsResize) {
 }
 
 TEST_F(KeyLoopTest, SidesShrinkOnlyWhileTheyStayAboveTwo) {
-    RunWith(std::vector<machine::Keystroke>(30, Extended(kLeft, true)));
+    RunWith(std::vector<testing_support::Key>(30, Extended(kLeft, true)));
     EXPECT_EQ(control::CurrentFrame.Width, 5);
     // 8 shrinks to 3; 7 stays.
     RunWith({Extended(kUp, true)});
@@ -86,9 +91,9 @@ TEST_F(KeyLoopTest, SidesShrinkOnlyWhileTheyStayAboveTwo) {
 }
 
 TEST_F(KeyLoopTest, GrowthStopsWhereTheOutlineWouldPassTheSaveBuffer) {
-    RunWith(std::vector<machine::Keystroke>(200, Extended(kRight, true)));
+    RunWith(std::vector<testing_support::Key>(200, Extended(kRight, true)));
     EXPECT_EQ(control::CurrentFrame.Width, 900);
-    RunWith(std::vector<machine::Keystroke>(200, Extended(kDown, true)));
+    RunWith(std::vector<testing_support::Key>(200, Extended(kDown, true)));
     EXPECT_EQ(control::CurrentFrame.Height, 900);
 }
 
@@ -100,13 +105,14 @@ TEST_F(KeyLoopTest, PageKeysTurnByTheRotationStepAndShiftTurnsNothing) {
     EXPECT_TRUE(SameReal(f.Sine, real::Sin(f.Angle)));
     EXPECT_TRUE(SameReal(f.Cosine, real::Cos(f.Angle)));
 
-    RunWith({Extended(kPgUp, true), Extended(kPgDn, true), Extended(0x47, true)});
+    RunWith({Extended(kPgUp, true), Extended(kPgDn, true), Extended(machine::scan::kHome, true)});
     EXPECT_TRUE(SameReal(control::CurrentFrame.Angle, real::Zero));
 }
 
 TEST_F(KeyLoopTest, KeysOutsideTheTableOnlyRedraw) {
-    RunWith({Char('a'), Char('7'), Char(0x09), Char(0x08), Extended(0x3B), Extended(0x47),
-             Extended(0x4F), Extended(0x52), Extended(0x53)});
+    RunWith({Char('a'), Char('7'), Char(0x09), Char(0x08), Extended(machine::scan::kF1),
+             Extended(machine::scan::kHome), Extended(machine::scan::kEnd),
+             Extended(machine::scan::kIns), Extended(machine::scan::kDel)});
     const FrameState& f = control::CurrentFrame;
     EXPECT_EQ(f.X, 0);
     EXPECT_EQ(f.Y, 0);
@@ -148,7 +154,7 @@ TEST_F(KeyLoopTest, BreakEndsWith255InTheGraphicsMode) {
     int waits = 0;
     host.OnWait = [&](machine::Machine& machine) {
         if (++waits == 3) {
-            machine.RequestBreak();
+            machine.Keys().RequestBreak();
             return true;
         }
         return false;

@@ -157,7 +157,7 @@ TEST_F(TitleScreenTest, EveryCellHoldsTheBoxTheTextsOrABlank) {
     EXPECT_EQ(m.Bios().CursorColumn, 255);
     // One key read, the second left for the key loop.
     EXPECT_EQ(host.Keys.size(), 1u);
-    EXPECT_TRUE(m.KeyBufferEmpty());
+    EXPECT_TRUE(m.Keys().Empty());
 }
 
 TEST_F(TitleScreenTest, WriteColoredNeverWrapsOrScrollsForCharacters) {
@@ -232,7 +232,7 @@ TEST_F(TitleScreenTest, LineFeedOnTheLastRowScrollsTheScreen) {
 // The key that leaves the title screen, through the whole program.
 class LeavingTheTitleTest : public TitleScreenTest {
   protected:
-    int RunProgram(std::deque<machine::Keystroke> keys) {
+    int RunProgram(std::deque<testing_support::Key> keys) {
         control::ResetProgram();
         host.Keys = std::move(keys);
         return machine::Run(m, [] { control::RunProgram(); });

@@ -212,9 +212,10 @@ TEST_F(FrameTest, DrawThenRestoreLeavesThePictureAsItWas) {
     EXPECT_EQ(Snapshot(), picture);
 }
 
-// Drives the key loop's own handling of one key, as the program does.
-void Press(machine::Keystroke key) {
-    machine::Current().PushKey(key);
+// Drives the key loop's own handling of one key, handed over by host as
+// the program waits for it.
+void Press(testing_support::FakeHost& host, testing_support::Key key) {
+    host.Keys = {key};
     control::HandleKey(machine::ReadKey());
 }
 
@@ -231,7 +232,7 @@ TEST_F(FrameTest, RandomMovesResizesAndTurnsNeverHarmThePicture) {
     for (int i = 0; i < 300; ++i) {
         const uint8_t scan = scans[random() % 6];
         const bool shift = random() % 3 == 0;
-        Run([&] { Press(testing_support::Extended(scan, shift)); });
+        Run([&] { Press(host, testing_support::Extended(scan, shift)); });
     }
     // Only the current outline may differ from the picture.
     Run([] { frame::RestoreFrame(); });
@@ -247,7 +248,7 @@ TEST_F(FrameTest, FrameLeftOfTheScreenLeavesNoTraceOnceMovedOn) {
         frame::DrawFrame();
     });
     for (int i = 0; i < 20; ++i) {
-        Run([] { Press(testing_support::Extended(0x4D)); });
+        Run([this] { Press(host, testing_support::Extended(0x4D)); });
     }
     EXPECT_EQ(control::CurrentFrame.X, 50);
     const auto shown = Snapshot();

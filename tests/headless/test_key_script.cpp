@@ -42,7 +42,7 @@ TEST(KeyScript, KeysAsTheKeyboardBiosDeliversThem) {
         EXPECT_EQ(steps[0].Type, ScriptStep::Kind::Key);
         EXPECT_EQ(steps[0].Key.Char, c.Char) << c.Token;
         EXPECT_EQ(steps[0].Key.Scan, c.Scan) << c.Token;
-        EXPECT_EQ(steps[0].Key.ShiftFlags, c.Flags) << c.Token;
+        EXPECT_EQ(steps[0].ShiftFlags, c.Flags) << c.Token;
     }
 }
 
@@ -51,7 +51,7 @@ TEST(KeyScript, RepeatsCommentsSnapsAndBreak) {
     ASSERT_EQ(steps.size(), 9u);
     EXPECT_EQ(steps[2].Key.Scan, 0x4D);
     EXPECT_EQ(steps[3].Type, ScriptStep::Kind::Snap);
-    EXPECT_EQ(steps[5].Key.ShiftFlags, 2);
+    EXPECT_EQ(steps[5].ShiftFlags, 2);
     EXPECT_EQ(steps[6].Type, ScriptStep::Kind::Break);
     EXPECT_EQ(steps[8].Key.Char, '*');
 }

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "host/sdl/sdl_host.hpp"
+#include "host/sdl/key_map.hpp"
 
 namespace host::sdl {
 namespace {
@@ -94,7 +94,6 @@ TEST(KeyMap, KeystrokesByPosition) {
         ASSERT_TRUE(key.has_value());
         EXPECT_EQ(key->Char, c.Char);
         EXPECT_EQ(key->Scan, c.Scan);
-        EXPECT_EQ(key->ShiftFlags, 0);  // the host reports Shift live
     }
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/sdl/sdl_host.hpp"
+#include "host/sdl/window.hpp"
 
 namespace host::sdl {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/sdl/sdl_host.hpp"
+#include "host/sdl/tone_generator.hpp"
 
 namespace host::sdl {
 namespace {

@@ -132,7 +132,7 @@ TEST(Keyboard, ExtendedKeyComesAsZeroThenScanCodeWithoutWaiting) {
 TEST(Keyboard, BreakRequestWritesCaretCAndEndsWith255) {
     testing_support::FakeHost host;
     host.OnWait = [](machine::Machine& m) {
-        m.RequestBreak();
+        m.Keys().RequestBreak();
         return true;
     };
     machine::Machine m(host, ".");

@@ -72,6 +72,39 @@ TEST(Command, ScreenColoursComeBackExactly) {
     }
 }
 
+// Readers that take the four planes of a row to lie side by side, with no
+// padding between them (Python's Pillow), read the file as pcxtoppm does:
+// plane rows of whole bytes with no, one and several padding bits.
+TEST(Command, PillowReadsWhatPcxtoppmReads) {
+    REQUIRE_PCXTOPPM();
+    if (std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0) {
+        GTEST_SKIP() << "Pillow is not installed (Debian package python3-pil)";
+    }
+    const auto colours = pcx_test::SixteenEgaColours();
+    for (const int width : {320, 616, 279, 280, 13, 1}) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        ScratchDir dir;
+        const Image input = pcx_test::RandomEgaImage(width, 9, colours, width);
+        pcx_test::WriteBytes(dir / "in.ppm", pcx_test::PpmText(input));
+        ASSERT_EQ(dir.Run(kTool + " --no-scale --no-dither " + Quote(dir / "in.ppm") + " " +
+                          Quote(dir / "out.pcx"))
+                      .ExitCode,
+                  0);
+        const auto pillow = dir.Run(
+            "/usr/bin/python3 -c 'import sys; from PIL import Image; "
+            "Image.open(sys.argv[1]).convert(\"RGB\").save(sys.stdout.buffer, \"PPM\")' " +
+            Quote(dir / "out.pcx"));
+        ASSERT_EQ(pillow.ExitCode, 0) << pillow.Err;
+        const auto by_pillow =
+            pcx_tool::DecodeImage(std::vector<std::uint8_t>(pillow.Out.begin(), pillow.Out.end()));
+        const auto by_netpbm = pcx_test::ViaPcxToPpm(dir, dir / "out.pcx");
+        ASSERT_TRUE(by_pillow.Picture.has_value()) << by_pillow.Error;
+        ASSERT_TRUE(by_netpbm.has_value());
+        EXPECT_TRUE(by_netpbm->Pixels == input.Pixels);
+        EXPECT_TRUE(by_pillow.Picture->Pixels == input.Pixels);
+    }
+}
+
 TEST(Command, EveryPictureIsScaledToFitAndReadable) {
     REQUIRE_PCXTOPPM();
     struct Case {
@@ -131,7 +164,7 @@ TEST(Command, UnreadableInputsLeaveNoFile) {
     const Case cases[] = {
         {"missing.png", nullptr, "No such file or directory"},
         {"folder.ppm", "/", "Is a directory"},
-        {"notes.txt", "just some words\n", "not a PNG or netpbm"},
+        {"notes.txt", "just some words\n", "not a picture that"},
         {"empty.ppm", "", "empty"},
         {"short.ppm", "P6 4 4 255\n\x01\x02\x03", "ends early"},
         {"broken.png", "\x89PNG\r\n\x1a\nnot the rest of a PNG", "bad PNG"},

@@ -131,7 +131,7 @@ TEST(ImageReader, DamagedFilesSayWhy) {
     };
     const std::vector<Case> cases = {
         {"empty", {}, "empty"},
-        {"text", Bytes("hello, world\n"), "not a PNG or netpbm"},
+        {"text", Bytes("hello, world\n"), "not a picture that"},
         {"short P6", Bytes("P6 3 2 255\n\x01\x02"), "ends early"},
         {"short P2", Bytes("P2 2 2 255 1 2 3"), "ends early"},
         {"no height", Bytes("P6 3"), "header"},

@@ -52,7 +52,7 @@ class ShowInProgramTest : public ::testing::Test {
 
     void WritePicture() { picture_test::WriteFile(dir.Path() / "my.pcx", FileBytes(header, data)); }
 
-    int RunWith(std::vector<machine::Keystroke> keys,
+    int RunWith(std::vector<testing_support::Key> keys,
                 std::function<void(int wait)> on_wait = nullptr) {
         control::ResetProgram();
         host.Keys.assign(1, Char('x'));
@@ -116,7 +116,7 @@ TEST_F(ShowInProgramTest, NoFileAtStartThenSpaceShowsThePicture) {
 TEST_F(ShowInProgramTest, ManySpacesGiveTheSamePictureAndLeaveNoFileOpen) {
     WritePicture();
     const int descriptors = ProcessFileDescriptors();
-    RunWith(std::vector<machine::Keystroke>(40, Char(kSpace)));
+    RunWith(std::vector<testing_support::Key>(40, Char(kSpace)));
     ASSERT_EQ(seen.size(), 41u);
     for (size_t i = 1; i < seen.size(); ++i) {
         EXPECT_TRUE(seen[i].Planes == seen[0].Planes) << "after Space " << i;

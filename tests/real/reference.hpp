@@ -230,7 +230,7 @@ inline std::string Hex(Real x) {
 class ConsoleHost : public host::Host {
   public:
     std::string Console;
-    void WaitForInput(machine::Machine&) override { machine::EndProgram(99); }
+    void WaitForInput(machine::HostView&) override { machine::EndProgram(99); }
     void SpeakerOn(int) override {}
     void SpeakerOff() override {}
     void Pause(int) override {}

@@ -46,7 +46,7 @@ class TransferProgramTest : public ::testing::Test {
     std::vector<Screen> waits;  // the screen each time the key loop waits
 
     // The title key, then keys; the run ends when they run out.
-    void RunWith(const std::vector<machine::Keystroke>& keys) {
+    void RunWith(const std::vector<testing_support::Key>& keys) {
         control::ResetProgram();
         host.Keys.assign(1, Char('x'));
         host.Keys.insert(host.Keys.end(), keys.begin(), keys.end());
@@ -68,8 +68,8 @@ class TransferProgramTest : public ::testing::Test {
         ASSERT_EQ(machine::Run(m, [] { control::RunProgram(); }), FakeHost::kOutOfKeys);
     }
 
-    static std::vector<machine::Keystroke> Keys(std::vector<machine::Keystroke> keys,
-                                                machine::Keystroke key, int count) {
+    static std::vector<testing_support::Key> Keys(std::vector<testing_support::Key> keys,
+                                                  testing_support::Key key, int count) {
         keys.insert(keys.end(), count, key);
         return keys;
     }

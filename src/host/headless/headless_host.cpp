@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "host/png_writer.hpp"
-#include "machine/machine.hpp"
+#include "machine/host_view.hpp"
 #include "machine/pc.hpp"
 #include "machine/screen.hpp"
 
@@ -14,13 +14,13 @@ HeadlessHost::HeadlessHost(std::vector<ScriptStep> steps, std::filesystem::path 
                            std::FILE* trace)
     : steps_(std::move(steps)), out_dir_(std::move(out_dir)), trace_(trace) {}
 
-void HeadlessHost::WaitForInput(machine::Machine& machine) {
+void HeadlessHost::WaitForInput(machine::HostView& machine) {
     while (next_ < steps_.size()) {
         const ScriptStep& step = steps_[next_++];
         switch (step.Type) {
             case ScriptStep::Kind::Snap: {
                 machine::Screen screen;
-                machine::RenderScreen(machine, screen, machine::BlinkPhase::Visible);
+                machine.Render(screen, machine::BlinkPhase::Visible);
                 char name[16];
                 std::snprintf(name, sizeof name, "%03d.png", ++snapshots_);
                 const std::string error = WritePalettePng(screen, out_dir_ / name);
@@ -33,6 +33,7 @@ void HeadlessHost::WaitForInput(machine::Machine& machine) {
                 machine.RequestBreak();
                 return;
             case ScriptStep::Kind::Key:
+                shift_flags_ = step.ShiftFlags;
                 machine.PushKey(step.Key);
                 return;
         }

@@ -18,7 +18,8 @@ class HeadlessHost : public Host {
     // trace may be null. Snapshots go to out_dir as 001.png, 002.png, ...
     HeadlessHost(std::vector<ScriptStep> steps, std::filesystem::path out_dir, std::FILE* trace);
 
-    void WaitForInput(machine::Machine& machine) override;
+    void WaitForInput(machine::HostView& machine) override;
+    uint8_t ShiftFlags() override { return shift_flags_; }
     void SpeakerOn(int tone_hz) override;
     void SpeakerOff() override;
     void Pause(int delay_ms) override;
@@ -35,6 +36,7 @@ class HeadlessHost : public Host {
 
     std::vector<ScriptStep> steps_;
     size_t next_ = 0;
+    uint8_t shift_flags_ = 0;  // those of the key handed over last
     std::filesystem::path out_dir_;
     int snapshots_ = 0;
     std::FILE* trace_;

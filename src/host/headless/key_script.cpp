@@ -1,56 +1,63 @@
 #include "host/headless/key_script.hpp"
 
-#include <array>
 #include <cctype>
 #include <charconv>
+
+#include "machine/keyboard_layout.hpp"
 
 namespace host {
 
 namespace {
 
+using machine::Key;
+
 struct NamedKey {
     std::string_view Name;
-    uint8_t Char;
-    uint8_t Scan;
-    uint8_t ShiftedChar;  // with Shift held
-    uint8_t ShiftedScan;
+    Key Id;
 };
 
-// Keystrokes as the keyboard BIOS delivers them: extended keys with
-// character 0.
 constexpr NamedKey kNamedKeys[] = {
-    {"Enter", 0x0D, 0x1C, 0x0D, 0x1C},     {"Esc", 0x1B, 0x01, 0x1B, 0x01},
-    {"Space", 0x20, 0x39, 0x20, 0x39},     {"Tab", 0x09, 0x0F, 0x00, 0x0F},
-    {"Backspace", 0x08, 0x0E, 0x08, 0x0E}, {"Left", 0x00, 0x4B, 0x00, 0x4B},
-    {"Right", 0x00, 0x4D, 0x00, 0x4D},     {"Up", 0x00, 0x48, 0x00, 0x48},
-    {"Down", 0x00, 0x50, 0x00, 0x50},      {"PgUp", 0x00, 0x49, 0x00, 0x49},
-    {"PgDn", 0x00, 0x51, 0x00, 0x51},      {"Home", 0x00, 0x47, 0x00, 0x47},
-    {"End", 0x00, 0x4F, 0x00, 0x4F},       {"Ins", 0x00, 0x52, 0x00, 0x52},
-    {"Del", 0x00, 0x53, 0x00, 0x53},       {"F1", 0x00, 0x3B, 0x00, 0x54},
-    {"F2", 0x00, 0x3C, 0x00, 0x55},        {"F3", 0x00, 0x3D, 0x00, 0x56},
-    {"F4", 0x00, 0x3E, 0x00, 0x57},        {"F5", 0x00, 0x3F, 0x00, 0x58},
-    {"F6", 0x00, 0x40, 0x00, 0x59},        {"F7", 0x00, 0x41, 0x00, 0x5A},
-    {"F8", 0x00, 0x42, 0x00, 0x5B},        {"F9", 0x00, 0x43, 0x00, 0x5C},
-    {"F10", 0x00, 0x44, 0x00, 0x5D},       {"F11", 0x00, 0x85, 0x00, 0x87},
-    {"F12", 0x00, 0x86, 0x00, 0x88},
+    {"Enter", Key::Enter},
+    {"Esc", Key::Escape},
+    {"Space", Key::Space},
+    {"Tab", Key::Tab},
+    {"Backspace", Key::Backspace},
+    {"Left", Key::ArrowLeft},
+    {"Right", Key::ArrowRight},
+    {"Up", Key::ArrowUp},
+    {"Down", Key::ArrowDown},
+    {"PgUp", Key::PageUp},
+    {"PgDn", Key::PageDown},
+    {"Home", Key::Home},
+    {"End", Key::End},
+    {"Ins", Key::Insert},
+    {"Del", Key::Delete},
+    {"F1", Key::F1},
+    {"F2", Key::F2},
+    {"F3", Key::F3},
+    {"F4", Key::F4},
+    {"F5", Key::F5},
+    {"F6", Key::F6},
+    {"F7", Key::F7},
+    {"F8", Key::F8},
+    {"F9", Key::F9},
+    {"F10", Key::F10},
+    {"F11", Key::F11},
+    {"F12", Key::F12},
 };
 
-// US layout: the scan code of the key that gives each printable character.
-uint8_t ScanOfCharacter(char c) {
-    static constexpr std::string_view kRows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`",
-                                                 "\\zxcvbnm,./"};
-    static constexpr std::string_view kShiftedRows[] = {"!@#$%^&*()_+", "QWERTYUIOP{}",
-                                                        "ASDFGHJKL:\"~", "|ZXCVBNM<>?"};
-    static constexpr uint8_t kRowStart[] = {0x02, 0x10, 0x1E, 0x2B};
-    for (int r = 0; r < 4; ++r) {
-        for (auto rows : {kRows[r], kShiftedRows[r]}) {
-            const auto at = rows.find(c);
-            if (at != std::string_view::npos) {
-                return static_cast<uint8_t>(kRowStart[r] + at);
-            }
+// The key a token names (a name, or one printable character typed on a US
+// keyboard) and whether the character itself takes Shift.
+std::optional<machine::TypedBy> KeyOfName(std::string_view name) {
+    for (const NamedKey& key : kNamedKeys) {
+        if (key.Name == name) {
+            return machine::TypedBy{key.Id, false};
         }
     }
-    return c == ' ' ? 0x39 : 0x00;
+    if (name.size() == 1 && name[0] > 0x20 && name[0] < 0x7F) {
+        return machine::KeyTyping(name[0]);
+    }
+    return std::nullopt;
 }
 
 bool ParseCount(std::string_view digits, int& count) {
@@ -63,27 +70,21 @@ bool ParseCount(std::string_view digits, int& count) {
 
 }  // namespace
 
-std::optional<machine::Keystroke> KeyFromToken(std::string_view token) {
+std::optional<ScriptKey> KeyFromToken(std::string_view token) {
     bool shift = false;
     if (token.size() > 6 && token.substr(0, 6) == "Shift+") {
         shift = true;
         token.remove_prefix(6);
     }
-    const uint8_t flags = shift ? machine::kLeftShiftFlag : 0;
-    for (const NamedKey& key : kNamedKeys) {
-        if (key.Name == token) {
-            return shift ? machine::Keystroke{key.ShiftedChar, key.ShiftedScan, flags}
-                         : machine::Keystroke{key.Char, key.Scan, flags};
-        }
+    const auto key = KeyOfName(token);
+    if (!key) {
+        return std::nullopt;
     }
-    if (token.size() == 1 && token[0] > 0x20 && token[0] < 0x7F) {
-        char c = token[0];
-        if (shift && c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-        return machine::Keystroke{static_cast<uint8_t>(c), ScanOfCharacter(c), flags};
+    const auto stroke = machine::KeystrokeOf(key->Id, {.Shift = shift || key->Shift});
+    if (!stroke) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return ScriptKey{*stroke, static_cast<uint8_t>(shift ? machine::kLeftShiftFlag : 0)};
 }
 
 std::vector<ScriptStep> ParseKeyScript(std::string_view text, ScriptError& error, bool& ok) {
@@ -133,7 +134,8 @@ std::vector<ScriptStep> ParseKeyScript(std::string_view text, ScriptError& error
             step.Type = ScriptStep::Kind::Break;
         } else if (auto key = KeyFromToken(base)) {
             step.Type = ScriptStep::Kind::Key;
-            step.Key = *key;
+            step.Key = key->Key;
+            step.ShiftFlags = key->ShiftFlags;
         } else {
             error.Message =
                 "line " + std::to_string(line) + ": unknown key '" + std::string(token) + "'";

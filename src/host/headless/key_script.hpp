@@ -15,6 +15,13 @@ namespace host {
 struct ScriptStep {
     enum class Kind { Key, Break, Snap } Type;
     machine::Keystroke Key{};
+    uint8_t ShiftFlags = 0;  // the shift-flag byte while the key is handled
+};
+
+// A key token: the keystroke and the shift flags held with it.
+struct ScriptKey {
+    machine::Keystroke Key;
+    uint8_t ShiftFlags;
 };
 
 struct ScriptError {
@@ -25,6 +32,6 @@ struct ScriptError {
 std::vector<ScriptStep> ParseKeyScript(std::string_view text, ScriptError& error, bool& ok);
 
 // The keystroke of one key token (no repeat, no snap), if it is one.
-std::optional<machine::Keystroke> KeyFromToken(std::string_view token);
+std::optional<ScriptKey> KeyFromToken(std::string_view token);
 
 }  // namespace host

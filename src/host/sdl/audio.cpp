@@ -1,6 +1,6 @@
-#include <cstdio>
+#include "host/sdl/audio.hpp"
 
-#include "host/sdl/sdl_host.hpp"
+#include <cstdio>
 
 namespace host::sdl {
 

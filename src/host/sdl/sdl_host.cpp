@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "host/png_writer.hpp"
-#include "machine/machine.hpp"
+#include "host/sdl/key_map.hpp"
 #include "machine/pc.hpp"
 
 namespace host::sdl {
@@ -70,32 +70,22 @@ std::filesystem::path NextCapturePath(const std::filesystem::path& directory, in
 SdlHost::SdlHost(const Options& options)
     : options_(options), window_(options.WindowScale), start_ticks_(SDL_GetTicks64()) {}
 
-void SdlHost::SyncClock(machine::Machine& machine) {
+void SdlHost::SyncClock(machine::HostView& machine) {
     // Pauses advance the machine's clock too; it never goes back.
-    const auto now_ms = static_cast<int64_t>(SDL_GetTicks64() - start_ticks_);
-    if (now_ms > machine.ClockMs()) {
-        machine.SetClockMs(now_ms);
-    }
+    machine.AdvanceClockTo(static_cast<int64_t>(SDL_GetTicks64() - start_ticks_));
 }
 
-void SdlHost::Present(machine::Machine& machine) {
-    machine::RenderScreen(machine, screen_, machine::BlinkPhase::FromClock);
+void SdlHost::Present(machine::HostView& machine) {
+    machine.Render(screen_, machine::BlinkPhase::FromClock);
     if (window_.Show(screen_)) {
         LogTiming(options_.Timing, shown_once_ ? "present" : "first-present");
         shown_once_ = true;
     }
 }
 
-int SdlHost::WaitTimeout(const machine::Machine& machine) const {
+int SdlHost::WaitTimeout(const machine::HostView& machine) const {
     int timeout = -1;
-    if (screen_.Width == 720) {
-        // Blinking text changes every 16 display frames, the cursor every 8.
-        const machine::BiosState& bios = machine.Bios();
-        const bool cursor_shown =
-            bios.CursorRow < machine::kTextRows && bios.CursorColumn < machine::kTextColumns;
-        const int64_t period = cursor_shown ? 8 : 16;
-        const int64_t next_frame = (machine.FrameCounter() / period + 1) * period;
-        const int64_t next_ms = (next_frame * 1000 + 69) / 70;
+    if (const int64_t next_ms = machine.NextChangeMs(); next_ms >= 0) {
         timeout = static_cast<int>(std::max<int64_t>(1, next_ms - machine.ClockMs()));
     }
     if (const int poll = window_.PollWithinMs(); poll >= 0) {
@@ -109,7 +99,7 @@ int SdlHost::WaitTimeout(const machine::Machine& machine) const {
     return timeout;
 }
 
-void SdlHost::WaitForInput(machine::Machine& machine) {
+void SdlHost::WaitForInput(machine::HostView& machine) {
     for (;;) {
         SyncClock(machine);
         Present(machine);
@@ -142,7 +132,7 @@ void SdlHost::WaitForInput(machine::Machine& machine) {
     }
 }
 
-bool SdlHost::HandleEvent(machine::Machine& machine, const SDL_Event& event) {
+bool SdlHost::HandleEvent(machine::HostView& machine, const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
             // Closing the window ends the program as Esc does, but without
@@ -162,7 +152,7 @@ bool SdlHost::HandleEvent(machine::Machine& machine, const SDL_Event& event) {
     }
 }
 
-bool SdlHost::HandleKeyDown(machine::Machine& machine, const SDL_KeyboardEvent& key) {
+bool SdlHost::HandleKeyDown(machine::HostView& machine, const SDL_KeyboardEvent& key) {
     const SDL_Scancode code = key.keysym.scancode;
     const Uint16 mod = key.keysym.mod;
     switch (WindowKeyOf(code, mod)) {
@@ -195,9 +185,9 @@ bool SdlHost::HandleKeyDown(machine::Machine& machine, const SDL_KeyboardEvent& 
     return true;
 }
 
-void SdlHost::Screenshot(const machine::Machine& machine) {
+void SdlHost::Screenshot(const machine::HostView& machine) {
     machine::Screen shot;
-    machine::RenderScreen(machine, shot, machine::BlinkPhase::Visible);
+    machine.Render(shot, machine::BlinkPhase::Visible);
     const std::filesystem::path path = NextCapturePath(".", next_capture_);
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
@@ -215,7 +205,7 @@ void SdlHost::Screenshot(const machine::Machine& machine) {
     title_until_ticks_ = SDL_GetTicks64() + kTitleNoteMs;
 }
 
-uint8_t SdlHost::ShiftFlags(uint8_t) {
+uint8_t SdlHost::ShiftFlags() {
     // The keys' state as it is now. Pumping only queues the events; the
     // next wait delivers them in order.
     SDL_PumpEvents();

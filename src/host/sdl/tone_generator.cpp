@@ -1,6 +1,6 @@
-#include <algorithm>
+#include "host/sdl/tone_generator.hpp"
 
-#include "host/sdl/sdl_host.hpp"
+#include <algorithm>
 
 namespace host::sdl {
 

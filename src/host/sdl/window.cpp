@@ -1,8 +1,8 @@
+#include "host/sdl/window.hpp"
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
-
-#include "host/sdl/sdl_host.hpp"
 
 namespace host::sdl {
 

@@ -19,6 +19,7 @@
 #include "host/web/page_calls.hpp"
 #include "host/web/picture.hpp"
 #include "host/web/web_host.hpp"
+#include "machine/keyboard_layout.hpp"
 #include "machine/machine.hpp"
 
 namespace {
@@ -41,7 +42,7 @@ bool Serve(std::span<const uint8_t> pcx) {
     if (std::fclose(out) != 0 || !written) {
         return false;
     }
-    Host().QueueKey({0x20, 0x39, 0}, false);
+    Host().QueueKey(*machine::KeystrokeOf(machine::Key::Space, {}), 0);
     return true;
 }
 
@@ -50,15 +51,16 @@ bool Serve(std::span<const uint8_t> pcx) {
 extern "C" {
 
 // A key press from the page: 1 when the program takes it (the page then
-// keeps the browser from acting on it as well).
-EMSCRIPTEN_KEEPALIVE int WebKeyDown(const char* code, int modifiers, int touch_shift) {
+// keeps the browser from acting on it as well). shift_flags: the Shift
+// keys held as it went down, as BIOS shift-flag bits.
+EMSCRIPTEN_KEEPALIVE int WebKeyDown(const char* code, int modifiers, int shift_flags) {
     const host::web::KeyAction action = host::web::KeyActionOf(code, modifiers);
     if (action.Break) {
         Host().QueueBreak();
         return 1;
     }
     if (action.Key) {
-        Host().QueueKey(*action.Key, touch_shift != 0);
+        Host().QueueKey(*action.Key, static_cast<uint8_t>(shift_flags & 0x03));
         return 1;
     }
     return 0;
@@ -117,9 +119,9 @@ int main() {
     for (;;) {
         machine::Machine machine(host, kPictureDirectory);
         control::ResetProgram();
-        host.Start();
+        host.Start(machine);
         const int exit_code = machine::Run(machine, [] { control::RunProgram(); });
-        host.Finish(machine);
+        host.Finish();
         web_ended(exit_code);
         web_wait_for_restart();
     }

@@ -1,6 +1,6 @@
 #include "host/web/picture.hpp"
 
-#include "pcx_tool/pcx_tool.hpp"
+#include "pcx_tool/core/core.hpp"
 
 namespace host::web {
 
@@ -28,7 +28,7 @@ Conversion PcxFromRgba(const uint8_t* rgba, int width, int height) {
         auto over_black = [&](uint8_t c) { return static_cast<uint8_t>((c * p[3] + 127) / 255); };
         picture.Pixels[i] = {over_black(p[0]), over_black(p[1]), over_black(p[2])};
     }
-    result.Bytes = pcx_tool::EncodePcx(pcx_tool::Convert(picture, pcx_tool::ConvertOptions{}));
+    result.Bytes = pcx_tool::ConvertToPcx(picture);
     return result;
 }
 

@@ -13,24 +13,25 @@ namespace host::web {
 
 WebHost::WebHost() : start_ms_(emscripten_get_now()) {}
 
-void WebHost::Start() {
+void WebHost::Start(machine::Machine& machine) {
+    machine_ = &machine;
     queue_.clear();
     break_queued_ = false;
-    touch_shift_ = false;
+    handled_flags_ = 0;
     running_ = true;
     shown_once_ = false;
 }
 
-void WebHost::Finish(const machine::Machine& machine) {
+void WebHost::Finish() {
     EndTone();
-    Present(machine);
+    Present(machine::HostView(*machine_));
     running_ = false;
     machine_ = nullptr;
 }
 
-void WebHost::QueueKey(machine::Keystroke key, bool touch_shift) {
+void WebHost::QueueKey(machine::Keystroke key, uint8_t shift_flags) {
     if (running_) {
-        queue_.push_back({key, touch_shift});
+        queue_.push_back({key, shift_flags});
     }
 }
 
@@ -40,16 +41,8 @@ void WebHost::QueueBreak() {
     }
 }
 
-void WebHost::SyncClock(machine::Machine& machine) {
-    // Pauses advance the machine's clock too; it never goes back.
-    const auto now_ms = static_cast<int64_t>(emscripten_get_now() - start_ms_);
-    if (now_ms > machine.ClockMs()) {
-        machine.SetClockMs(now_ms);
-    }
-}
-
-void WebHost::Present(const machine::Machine& machine) {
-    machine::RenderScreen(machine, screen_, machine::BlinkPhase::FromClock);
+void WebHost::Present(const machine::HostView& machine) {
+    machine.Render(screen_, machine::BlinkPhase::FromClock);
     if (shown_once_ && screen_.Width == shown_.Width && screen_.Pixels == shown_.Pixels &&
         screen_.Palette == shown_.Palette) {
         return;
@@ -67,24 +60,10 @@ void WebHost::Present(const machine::Machine& machine) {
     shown_once_ = true;
 }
 
-int WebHost::WaitTimeout(const machine::Machine& machine) const {
-    if (screen_.Width != 720) {
-        return -1;
-    }
-    // Blinking text changes every 16 display frames, the cursor every 8.
-    const machine::BiosState& bios = machine.Bios();
-    const bool cursor_shown =
-        bios.CursorRow < machine::kTextRows && bios.CursorColumn < machine::kTextColumns;
-    const int64_t period = cursor_shown ? 8 : 16;
-    const int64_t next_frame = (machine.FrameCounter() / period + 1) * period;
-    const int64_t next_ms = (next_frame * 1000 + 69) / 70;
-    return static_cast<int>(std::max<int64_t>(1, next_ms - machine.ClockMs()));
-}
-
-void WebHost::WaitForInput(machine::Machine& machine) {
-    machine_ = &machine;
+void WebHost::WaitForInput(machine::HostView& machine) {
     for (;;) {
-        SyncClock(machine);
+        // Pauses advance the machine's clock too; real time only moves it on.
+        machine.AdvanceClockTo(static_cast<int64_t>(emscripten_get_now() - start_ms_));
         Present(machine);
         if (break_queued_) {
             // A break acts at the program's next key read, ahead of keys
@@ -97,20 +76,21 @@ void WebHost::WaitForInput(machine::Machine& machine) {
         if (!queue_.empty()) {
             const QueuedKey next = queue_.front();
             queue_.pop_front();
-            touch_shift_ = next.TouchShift;
+            handled_flags_ = next.ShiftFlags;
             machine.PushKey(next.Key);
             return;
         }
         // Sleeps until the page queues something or the screen changes.
-        web_wait_for_key(WaitTimeout(machine));
+        const int64_t next_ms = machine.NextChangeMs();
+        web_wait_for_key(
+            next_ms < 0 ? -1 : static_cast<int>(std::max<int64_t>(1, next_ms - machine.ClockMs())));
     }
 }
 
-uint8_t WebHost::ShiftFlags(uint8_t) {
-    // The keys' state as it is now, and the touch Shift of the key being
-    // handled.
-    const int live = web_shift_flags();
-    return static_cast<uint8_t>(live | (touch_shift_ ? machine::kLeftShiftFlag : 0));
+uint8_t WebHost::ShiftFlags() {
+    // The keys' state as it is now, and the Shift that came with the key
+    // being handled (it may have been let go while the key waited).
+    return static_cast<uint8_t>(web_shift_flags() | handled_flags_);
 }
 
 void WebHost::SpeakerOn(int tone_hz) {
@@ -149,8 +129,8 @@ void WebHost::WriteConsole(std::string_view text) {
 }
 
 const machine::Screen& WebHost::Screenshot() {
-    if (machine_ != nullptr) {
-        machine::RenderScreen(*machine_, shot_, machine::BlinkPhase::Visible);
+    if (running_) {
+        machine::HostView(*machine_).Render(shot_, machine::BlinkPhase::Visible);
     } else {
         shot_ = shown_;  // after the end: what the page shows
     }

@@ -9,7 +9,9 @@
 // the screen changes by itself (blinking text); nothing runs meanwhile.
 // Keys that arrive while the program is busy wait in the host's queue, in
 // order, and go to the machine one at a time, so the host always knows
-// which key the program is handling (a touch Shift belongs to that key).
+// which key the program is handling: the Shift held when that key went
+// down (on the keyboard or on the screen) counts while it is handled, as
+// well as the Shift held at the moment the program asks.
 //
 // The page's JavaScript side (page/library.js) draws, sounds and sleeps;
 // page/page.js turns the page's events into the calls of bridge.cpp.
@@ -22,6 +24,8 @@
 #include <vector>
 
 #include "host/host.hpp"
+#include "machine/host_view.hpp"
+#include "machine/keyboard.hpp"
 #include "machine/machine.hpp"
 #include "machine/screen.hpp"
 
@@ -48,23 +52,24 @@ class WebHost : public Host {
   public:
     WebHost();
 
-    void WaitForInput(machine::Machine& machine) override;
-    uint8_t ShiftFlags(uint8_t taken_flags) override;
+    void WaitForInput(machine::HostView& machine) override;
+    uint8_t ShiftFlags() override;
     void SpeakerOn(int tone_hz) override;
     void SpeakerOff() override;
     void Pause(int delay_ms) override;
     void WriteConsole(std::string_view text) override;
 
-    // The page's side. touch_shift: the on-screen Shift was held for this key.
-    void QueueKey(machine::Keystroke key, bool touch_shift);
+    // The page's side. shift_flags: the Shift keys held as the key went
+    // down (BIOS shift-flag bits).
+    void QueueKey(machine::Keystroke key, uint8_t shift_flags);
     void QueueBreak();
     int KeysQueued() const { return static_cast<int>(queue_.size()); }
     bool Running() const { return running_; }
 
-    // A run begins; it has ended (a tone still sounding is closed, the
-    // final screen drawn).
-    void Start();
-    void Finish(const machine::Machine& machine);
+    // A run on machine begins; it has ended (a tone still sounding is
+    // closed, the final screen drawn).
+    void Start(machine::Machine& machine);
+    void Finish();
 
     // The screen as a screenshot shows it (blinking text visible).
     const machine::Screen& Screenshot();
@@ -72,19 +77,16 @@ class WebHost : public Host {
   private:
     struct QueuedKey {
         machine::Keystroke Key;
-        bool TouchShift;
+        uint8_t ShiftFlags;
     };
 
-    void SyncClock(machine::Machine& machine);
-    void Present(const machine::Machine& machine);
-    // Milliseconds until the screen changes by itself, or -1 for never.
-    int WaitTimeout(const machine::Machine& machine) const;
+    void Present(const machine::HostView& machine);
     void EndTone();
 
-    const machine::Machine* machine_ = nullptr;  // the one running, for screenshots
+    machine::Machine* machine_ = nullptr;  // the one running, for screenshots
     std::deque<QueuedKey> queue_;
     bool break_queued_ = false;
-    bool touch_shift_ = false;  // the key the program handles came with the touch Shift
+    uint8_t handled_flags_ = 0;  // the Shift held as the key being handled went down
     bool running_ = false;
     double start_ms_ = 0;
     machine::Screen screen_;

@@ -21,6 +21,7 @@ var AffinePage = (function () {
   let touchShift = false;
   let audio = null;
   let tone = null;  // { hz, oscillator, gain, start }
+  let audioIdleTimer = 0;
   let screenshots = 0;
 
   // What tests (and the curious) read.
@@ -116,12 +117,13 @@ var AffinePage = (function () {
   }
 
   // ---- keys
-  function sendKey(code, modifiers, withTouchShift) {
+  // shiftFlags: the Shift keys held as the key went down (left 2, right 1).
+  function sendKey(code, modifiers, shiftFlags) {
     if (!ready) {
       return false;
     }
     const taken = Module.ccall('WebKeyDown', 'number', ['string', 'number', 'number'],
-                               [code, modifiers, withTouchShift ? 1 : 0]);
+                               [code, modifiers, shiftFlags]);
     if (taken) {
       wake();
     }
@@ -153,10 +155,16 @@ var AffinePage = (function () {
       }
       return;
     }
-    if (event.metaKey || event.target === document.getElementById('open-picture')) {
+    // The browser keeps fullscreen (F11), its tools (F12) and whatever
+    // comes with the system key.
+    if (event.metaKey || event.code === 'F11' || event.code === 'F12' ||
+        event.target === document.getElementById('open-picture')) {
       return;
     }
-    if (sendKey(event.code, modifiersOf(event), false)) {
+    const breakKey = event.ctrlKey && (event.code === 'Pause' || event.code === 'ScrollLock');
+    if (sendKey(event.code, modifiersOf(event), shiftFlags()) &&
+        (breakKey || !(event.ctrlKey || event.altKey))) {
+      // The browser's own shortcuts (Ctrl+R, Ctrl+L, Alt+Left...) still work.
       event.preventDefault();
     }
   }, true);
@@ -200,7 +208,7 @@ var AffinePage = (function () {
     }
     const shift = touchShift;
     setTouchShift(false);
-    sendKey(touchCodes[key], shift ? 1 : 0, shift);
+    sendKey(touchCodes[key], shift ? 1 : 0, shift ? 2 : 0);
   });
   function touched() {
     body.classList.add('touch');
@@ -214,25 +222,36 @@ var AffinePage = (function () {
   }, { passive: true });
 
   // ---- the beep: a square wave for exactly the program's pauses while
-  // it sounds. Browsers let audio start only after a key or a tap.
+  // it sounds. Browsers let audio start only after a key or a tap; between
+  // beeps the audio is suspended, so that it costs nothing while idle.
   function startAudio() {
+    if (audio !== null) {
+      return;
+    }
     try {
-      if (audio === null) {
-        audio = new AudioContext();
-      }
-      if (audio.state === 'suspended') {
-        audio.resume();
-      }
+      audio = new AudioContext();
+      audio.resume().then(suspendAudioSoon);
     } catch (e) {
       audio = null;  // no audio: the program runs silent
     }
   }
 
+  function suspendAudioSoon() {
+    clearTimeout(audioIdleTimer);
+    audioIdleTimer = setTimeout(function () {
+      if (tone === null && audio !== null) {
+        audio.suspend();
+      }
+    }, 500);
+  }
+
   function toneStart(hz) {
     tone = { hz: hz, oscillator: null, gain: null, start: 0 };
-    if (audio === null || audio.state !== 'running') {
+    if (audio === null || audio.state === 'closed') {
       return;
     }
+    clearTimeout(audioIdleTimer);
+    audio.resume();
     const oscillator = audio.createOscillator();
     const gain = audio.createGain();
     oscillator.type = 'square';
@@ -267,6 +286,7 @@ var AffinePage = (function () {
       tone.oscillator.stop(tone.start + lengthMs / 1000 + 0.01);
     }
     tone = null;
+    suspendAudioSoon();
   }
 
   // ---- fullscreen

@@ -1,9 +1,10 @@
-// Resampling in linear light, one side at a time: first every row to the new
-// width, then every column of that to the new height.
+// Resampling in linear light, one side at a time: every row to the new
+// width as it comes, then added with its weights into the rows of the new
+// height that it falls in.
 #include <algorithm>
 #include <cmath>
 
-#include "pcx_tool/pcx_tool.hpp"
+#include "pcx_tool/core/core.hpp"
 
 namespace pcx_tool {
 
@@ -69,40 +70,79 @@ Image Scale(const Image& source, int width, int height) {
     if (width == source.Width && height == source.Height) {
         return source;
     }
-    const auto across = Taps(source.Width, width);
-    const auto down = Taps(source.Height, height);
-    // Linear light, three floats per pixel, after the horizontal pass.
-    std::vector<float> rows(static_cast<std::size_t>(width) * source.Height * 3);
+    Resampler resampler(source.Width, source.Height, width, height);
     for (int y = 0; y < source.Height; ++y) {
-        float* out = &rows[static_cast<std::size_t>(y) * width * 3];
-        for (int x = 0; x < width; ++x) {
-            float sum[3] = {0, 0, 0};
-            for (const Tap& tap : across[x]) {
-                const Rgb& p = source.At(tap.Index, y);
-                sum[0] += tap.Weight * ToLinear(p.Red);
-                sum[1] += tap.Weight * ToLinear(p.Green);
-                sum[2] += tap.Weight * ToLinear(p.Blue);
-            }
-            std::copy(sum, sum + 3, out + 3 * x);
+        resampler.AddRow(y, &source.At(0, y), source.Width);
+    }
+    return resampler.Result();
+}
+
+Resampler::Shares Resampler::SharesOf(int source, int target) {
+    const auto taps = Taps(source, target);
+    std::vector<int> count(static_cast<std::size_t>(source) + 1, 0);
+    for (const auto& list : taps) {
+        for (const Tap& tap : list) {
+            ++count[tap.Index + 1];
         }
     }
-    Image scaled;
-    scaled.Width = width;
-    scaled.Height = height;
-    scaled.Pixels.resize(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            float sum[3] = {0, 0, 0};
-            for (const Tap& tap : down[y]) {
-                const float* p = &rows[(static_cast<std::size_t>(tap.Index) * width + x) * 3];
-                for (int c = 0; c < 3; ++c) {
-                    sum[c] += tap.Weight * p[c];
-                }
-            }
-            scaled.At(x, y) = {FromLinear(sum[0]), FromLinear(sum[1]), FromLinear(sum[2])};
+    Shares shares;
+    shares.Begin.resize(count.size());
+    for (int i = 0; i < source; ++i) {
+        shares.Begin[i + 1] = shares.Begin[i] + count[i + 1];
+    }
+    shares.All.resize(static_cast<std::size_t>(shares.Begin[source]));
+    // Target positions in rising order for each source position, so that
+    // the sums add up in the order a plain weighted sum would.
+    std::vector<int> filled(shares.Begin.begin(), shares.Begin.end() - 1);
+    for (int i = 0; i < target; ++i) {
+        for (const Tap& tap : taps[i]) {
+            shares.All[filled[tap.Index]++] = {i, tap.Weight};
         }
     }
-    return scaled;
+    return shares;
+}
+
+Resampler::Resampler(int source_width, int source_height, int width, int height)
+    : width_(width),
+      height_(height),
+      across_(SharesOf(source_width, width)),
+      down_(SharesOf(source_height, height)),
+      row_(static_cast<std::size_t>(width) * 3),
+      sums_(static_cast<std::size_t>(width) * height * 3) {}
+
+void Resampler::AddRow(int y, const Rgb* pixels, int count, int first, int step) {
+    std::fill(row_.begin(), row_.end(), 0.0f);
+    for (int k = 0; k < count; ++k) {
+        const int x = first + k * step;
+        const Rgb& p = pixels[k];
+        const float light[3] = {ToLinear(p.Red), ToLinear(p.Green), ToLinear(p.Blue)};
+        for (int s = across_.Begin[x]; s < across_.Begin[x + 1]; ++s) {
+            const Share& share = across_.All[s];
+            float* out = &row_[static_cast<std::size_t>(share.Target) * 3];
+            for (int c = 0; c < 3; ++c) {
+                out[c] += share.Weight * light[c];
+            }
+        }
+    }
+    for (int s = down_.Begin[y]; s < down_.Begin[y + 1]; ++s) {
+        const Share& share = down_.All[s];
+        float* out = &sums_[static_cast<std::size_t>(share.Target) * width_ * 3];
+        for (std::size_t i = 0; i < row_.size(); ++i) {
+            out[i] += share.Weight * row_[i];
+        }
+    }
+}
+
+Image Resampler::Result() const {
+    Image result;
+    result.Width = width_;
+    result.Height = height_;
+    result.Pixels.resize(static_cast<std::size_t>(width_) * height_);
+    for (std::size_t i = 0; i < result.Pixels.size(); ++i) {
+        const float* p = &sums_[i * 3];
+        result.Pixels[i] = {FromLinear(p[0]), FromLinear(p[1]), FromLinear(p[2])};
+    }
+    return result;
 }
 
 Image FitToScreen(const Image& source) {

@@ -8,7 +8,7 @@
 #include <limits>
 #include <numeric>
 
-#include "pcx_tool/pcx_tool.hpp"
+#include "pcx_tool/core/core.hpp"
 
 namespace pcx_tool {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 
-#include "pcx_tool/pcx_tool.hpp"
+#include "pcx_tool/core/core.hpp"
 
 namespace pcx_tool {
 
@@ -113,11 +113,6 @@ IndexedImage Quantize(const Image& picture, const Palette& palette, bool dither)
         MapPlainly(picture, space, out);
     }
     return out;
-}
-
-IndexedImage Convert(const Image& picture, const ConvertOptions& options) {
-    const Image fitted = options.FitScale ? FitToScreen(picture) : CropToScreen(picture);
-    return Quantize(fitted, ChoosePalette(fitted), options.Dither);
 }
 
 }  // namespace pcx_tool

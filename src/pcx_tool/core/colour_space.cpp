@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "pcx_tool/pcx_tool.hpp"
+#include "pcx_tool/core/core.hpp"
 
 namespace pcx_tool {
 

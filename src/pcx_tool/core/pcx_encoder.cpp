@@ -1,7 +1,8 @@
 // Four planes of one bit per pixel, run-length coded one plane row at a time.
 #include <algorithm>
+#include <span>
 
-#include "pcx_tool/pcx_tool.hpp"
+#include "pcx_tool/core/core.hpp"
 
 namespace pcx_tool {
 
@@ -40,8 +41,10 @@ void EncodeRow(std::span<const std::uint8_t> row, std::vector<std::uint8_t>& out
 }  // namespace
 
 std::vector<std::uint8_t> EncodePcx(const IndexedImage& picture) {
-    // Whole 16-bit words per plane row, the habit of PCX readers.
-    const int bytes_per_line = (picture.Width + 15) / 16 * 2;
+    // The fewest bytes that hold a plane row, as netpbm writes it: readers
+    // that take the planes of a row to lie side by side without padding
+    // (Python's Pillow among them) then read the same as the rest.
+    const int bytes_per_line = (picture.Width + 7) / 8;
     std::vector<std::uint8_t> out(kHeaderSize, 0);
     out[0] = 10;  // Manufacturer
     out[1] = 5;   // Version: with a colour map

@@ -1,0 +1,97 @@
+#include "host/headless/command_line.hpp"
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string_view>
+#include <system_error>
+
+namespace host {
+
+const char* const kHeadlessUsage =
+    "usage: affine-demo-headless [--out DIR] [--trace FILE] [-C DIR] (SCRIPT | --keys TEXT)\n"
+    "  SCRIPT       key script file, - for standard input\n"
+    "  --keys TEXT  the key script inline\n"
+    "  --out DIR    where snapshots go (default: the current directory)\n"
+    "  --trace FILE one line per tone (tone HZ MS) and the exit code (exit CODE)\n"
+    "  -C DIR       the program's current directory (default: the current directory)\n";
+
+namespace {
+
+ExitAtOnce UsageError(std::string message) {
+    return {kUsageError, std::move(message)};
+}
+
+}  // namespace
+
+std::variant<RunOptions, ExitAtOnce> ParseCommandLine(int argc, const char* const* argv) {
+    RunOptions options;
+    bool have_script = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc) {
+                return false;
+            }
+            into = argv[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "--help" || arg == "-h") {
+            return ExitAtOnce{0, ""};
+        } else if (arg == "--out") {
+            if (!value(text)) {
+                return UsageError("--out needs a directory");
+            }
+            options.OutDir = text;
+        } else if (arg == "--trace") {
+            if (!value(options.TracePath)) {
+                return UsageError("--trace needs a file");
+            }
+        } else if (arg == "-C") {
+            if (!value(text)) {
+                return UsageError("-C needs a directory");
+            }
+            options.Directory = text;
+        } else if (arg == "--keys") {
+            if (have_script) {
+                return UsageError("give one script: a file or --keys");
+            }
+            if (!value(options.ScriptText)) {
+                return UsageError("--keys needs the script text");
+            }
+            options.ScriptName = "--keys";
+            have_script = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return UsageError("unknown option '" + std::string(arg) + "'");
+        } else {
+            if (have_script) {
+                return UsageError("give one script: a file or --keys");
+            }
+            options.ScriptName = std::string(arg);
+            if (arg == "-") {
+                options.ScriptText.assign(std::istreambuf_iterator<char>(std::cin), {});
+            } else {
+                std::ifstream in(options.ScriptName, std::ios::binary);
+                if (!in) {
+                    return UsageError("cannot read script '" + options.ScriptName + "'");
+                }
+                std::ostringstream all;
+                all << in.rdbuf();
+                options.ScriptText = all.str();
+            }
+            have_script = true;
+        }
+    }
+    if (!have_script) {
+        return UsageError("no key script given");
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(options.Directory, ec)) {
+        return UsageError("-C: '" + options.Directory.string() + "' is not a directory");
+    }
+    return options;
+}
+
+}  // namespace host

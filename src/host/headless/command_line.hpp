@@ -1,0 +1,34 @@
+// The headless runner's command line:
+//   affine-demo-headless [--out DIR] [--trace FILE] [-C DIR] (SCRIPT | --keys TEXT)
+// read into what to run, or into the status to exit with at once.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <variant>
+
+namespace host {
+
+inline constexpr int kUsageError = 64;
+extern const char* const kHeadlessUsage;
+
+struct RunOptions {
+    std::filesystem::path OutDir = ".";     // where snapshots go
+    std::filesystem::path Directory = ".";  // the program's current directory
+    std::string TracePath;                  // empty: no trace
+    std::string ScriptText;
+    std::string ScriptName;  // the file as given, "-" or "--keys": names the script in errors
+};
+
+// Nothing to run: exit with Status. Status 0 (after --help) prints the usage
+// on standard output; otherwise Message and the usage go to standard error.
+struct ExitAtOnce {
+    int Status;
+    std::string Message;
+};
+
+// Reads the script file (standard input for "-") as it comes to it, so a
+// script that cannot be read is an error of the command line.
+std::variant<RunOptions, ExitAtOnce> ParseCommandLine(int argc, const char* const* argv);
+
+}  // namespace host

@@ -1,0 +1,34 @@
+// Keys by position: an SDL scancode and the modifiers held give the BIOS
+// keystroke that the same key of a US keyboard gives, whatever layout the
+// desktop uses. A few combinations belong to the window instead.
+#pragma once
+
+#include <SDL.h>
+
+#include <optional>
+
+#include "machine/keyboard_layout.hpp"
+
+namespace host::sdl {
+
+enum class WindowKey {
+    None,              // the key goes to the program
+    ToggleFullscreen,  // Alt+Enter (either Enter), F11 with any modifiers
+    Screenshot,        // Ctrl+F5
+    Break,             // Ctrl+Break (Ctrl+Pause), or Ctrl+ScrollLock
+};
+
+// What the window does with this key press; None hands it to the program.
+WindowKey WindowKeyOf(SDL_Scancode code, Uint16 mod);
+
+// The PC key at this position, if it is one that gives keystrokes.
+std::optional<machine::Key> KeyOf(SDL_Scancode code);
+
+// The keystroke the BIOS would buffer for this key press, if any (a lone
+// modifier, Ctrl with a digit, Alt with punctuation and the like give none).
+// mod: SDL's modifier state, KMOD_NUM and KMOD_CAPS included. The keypad
+// gives its digits while NumLock is on; while it is off it gives the grey
+// keys' keystrokes, Shift or not, so Shift with a keypad arrow resizes.
+std::optional<machine::Keystroke> KeystrokeOf(SDL_Scancode code, Uint16 mod);
+
+}  // namespace host::sdl

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "host/headless/command_line.hpp"
+
+namespace {
+
+using host::ExitAtOnce;
+using host::RunOptions;
+
+std::variant<RunOptions, ExitAtOnce> Parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "affine-demo-headless");
+    return host::ParseCommandLine(static_cast<int>(args.size()), args.data());
+}
+
+TEST(CommandLine, BadCommandLinesExitWithTheirMessage) {
+    struct Case {
+        std::vector<const char*> Args;
+        int Status;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, ""},
+        {{"--keys", "Esc", "-h"}, 0, ""},
+        {{}, 64, "no key script given"},
+        {{"--out"}, 64, "--out needs a directory"},
+        {{"--keys", "Esc", "--trace"}, 64, "--trace needs a file"},
+        {{"-C"}, 64, "-C needs a directory"},
+        {{"--keys"}, 64, "--keys needs the script text"},
+        {{"--keys", "Esc", "--keys", "Up"}, 64, "give one script: a file or --keys"},
+        {{"--keys", "Esc", "/nonexistent.keys"}, 64, "give one script: a file or --keys"},
+        {{"--verbose", "--keys", "Esc"}, 64, "unknown option '--verbose'"},
+        {{"/nonexistent-dir/x.keys"}, 64, "cannot read script '/nonexistent-dir/x.keys'"},
+        {{"--keys", "Esc", "-C", "/nonexistent-dir"},
+         64,
+         "-C: '/nonexistent-dir' is not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Message);
+        const auto parsed = Parse(c.Args);
+        const auto* exit = std::get_if<ExitAtOnce>(&parsed);
+        ASSERT_NE(exit, nullptr);
+        EXPECT_EQ(exit->Status, c.Status);
+        EXPECT_EQ(exit->Message, c.Message);
+    }
+}
+
+TEST(CommandLine, OptionsAndTheScriptToRun) {
+    const auto defaults = Parse({"--keys", "Esc"});
+    ASSERT_TRUE(std::holds_alternative<RunOptions>(defaults));
+    const RunOptions& d = std::get<RunOptions>(defaults);
+    EXPECT_EQ(d.OutDir, ".");
+    EXPECT_EQ(d.Directory, ".");
+    EXPECT_EQ(d.TracePath, "");
+    EXPECT_EQ(d.ScriptText, "Esc");
+    EXPECT_EQ(d.ScriptName, "--keys");
+
+    const std::filesystem::path dir = testing::TempDir();
+    const std::filesystem::path script = dir / "command_line_test.keys";
+    std::ofstream(script, std::ios::binary) << "Up\nEsc\n";
+    const std::string script_name = script.string();
+    const std::string dir_name = dir.string();
+    const auto given =
+        Parse({"--out", "snaps", "--trace", "t.txt", "-C", dir_name.c_str(), script_name.c_str()});
+    ASSERT_TRUE(std::holds_alternative<RunOptions>(given));
+    const RunOptions& g = std::get<RunOptions>(given);
+    EXPECT_EQ(g.OutDir, "snaps");
+    EXPECT_EQ(g.Directory, dir);
+    EXPECT_EQ(g.TracePath, "t.txt");
+    EXPECT_EQ(g.ScriptText, "Up\nEsc\n");
+    EXPECT_EQ(g.ScriptName, script_name);
+    std::filesystem::remove(script);
+}
+
+}  // namespace

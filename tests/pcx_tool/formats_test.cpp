@@ -1,0 +1,268 @@
+// The readers on files made by other programs (ImageMagick, libjpeg-turbo's
+// and libwebp's tools, exif): every format gives its areas of colour where
+// they belong, photos stand upright by their EXIF orientation, broken files
+// and forged sizes are refused with a reason.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "pcx_tool/pcx_tool.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+using pcx_test::ScratchDir;
+using pcx_tool::Image;
+using pcx_tool::Rgb;
+
+// Four areas of screen colours, each 100x50, on a 200x100 picture.
+constexpr Rgb kTopLeft{255, 0, 0}, kTopRight{0, 0, 255}, kBottomLeft{255, 255, 255},
+    kBottomRight{0, 170, 0};
+
+bool HaveTools() {
+    return pcx_test::HaveCommand("convert") && pcx_test::HaveCommand("cwebp") &&
+           pcx_test::HaveCommand("img2webp") && pcx_test::HaveCommand("cjpeg") &&
+           pcx_test::HaveCommand("exif");
+}
+
+#define REQUIRE_TOOLS()                                                                   \
+    if (!HaveTools()) {                                                                   \
+        GTEST_SKIP() << "needs imagemagick, webp, libjpeg-turbo-progs and exif (Debian)"; \
+    }
+
+// The four-area picture as a PNG in dir, and its name.
+std::string MakeAreas(const ScratchDir& dir) {
+    const auto run = dir.Run("cd '" + dir.Path().string() +
+                             "' && convert -size 200x100 xc:'#ff0000' -fill '#0000ff' -draw "
+                             "'rectangle 100,0 199,49' -fill '#ffffff' -draw 'rectangle 0,50 "
+                             "99,99' -fill '#00aa00' -draw 'rectangle 100,50 199,99' areas.png");
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    return "areas.png";
+}
+
+// Every channel within tolerance.
+bool Near(Rgb a, Rgb b, int tolerance) {
+    return std::abs(a.Red - b.Red) <= tolerance && std::abs(a.Green - b.Green) <= tolerance &&
+           std::abs(a.Blue - b.Blue) <= tolerance;
+}
+
+Rgb Grey(Rgb c) {
+    const auto y =
+        static_cast<std::uint8_t>(0.299 * c.Red + 0.587 * c.Green + 0.114 * c.Blue + 0.5);
+    return {y, y, y};
+}
+
+// The middle of each area, 30x20 pixels, within tolerance of its colour;
+// the picture's size scaled by the same factor on both sides.
+void ExpectAreas(const Image& picture, int width, int height, bool grey, int tolerance) {
+    ASSERT_EQ(picture.Width, width);
+    ASSERT_EQ(picture.Height, height);
+    const Rgb want[4] = {kTopLeft, kTopRight, kBottomLeft, kBottomRight};
+    for (int area = 0; area < 4; ++area) {
+        const Rgb colour = grey ? Grey(want[area]) : want[area];
+        const int cx = (area % 2 * 2 + 1) * width / 4;
+        const int cy = (area / 2 * 2 + 1) * height / 4;
+        int wrong = 0;
+        for (int y = cy - height / 10; y < cy + height / 10; ++y) {
+            for (int x = cx - width * 3 / 20; x < cx + width * 3 / 20; ++x) {
+                wrong += Near(picture.At(x, y), colour, tolerance) ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "area " << area;
+    }
+}
+
+TEST(Formats, EachGivesItsAreasWhereTheyBelong) {
+    REQUIRE_TOOLS();
+    struct Case {
+        const char* File;
+        const char* Make;  // a shell command in the scratch folder, from areas.png
+        bool Grey;
+        int Tolerance;
+    };
+    const Case cases[] = {
+        {"a.jpg", "cjpeg -quality 95 areas.ppm > a.jpg", false, 12},
+        {"progressive.jpg", "cjpeg -progressive -quality 95 areas.ppm > progressive.jpg", false,
+         12},
+        {"grey.jpg", "cjpeg -grayscale -quality 95 areas.ppm > grey.jpg", true, 4},
+        {"cmyk.jpg", "convert areas.png -colorspace CMYK -quality 95 cmyk.jpg", false, 12},
+        {"lossy.webp", "cwebp -quiet -q 95 areas.png -o lossy.webp", false, 16},
+        {"lossless.webp", "cwebp -quiet -lossless areas.png -o lossless.webp", false, 0},
+        {"animated.webp",
+         "convert areas.png -fill black -draw 'rectangle 0,0 199,99' black.png && img2webp "
+         "-lossless areas.png -d 100 black.png -o animated.webp",
+         false, 0},
+        {"a.gif", "convert areas.png a.gif", false, 0},
+        {"interlaced.gif", "convert areas.png -interlace GIF interlaced.gif", false, 0},
+        {"interlaced.png", "convert areas.png -interlace PNG interlaced.png", false, 0},
+        {"a.heic", "convert areas.png -quality 90 a.heic", false, 16},
+        {"a.avif", "convert areas.png -quality 90 a.avif", false, 16},
+    };
+    ScratchDir dir;
+    MakeAreas(dir);
+    ASSERT_EQ(dir.Run("cd '" + dir.Path().string() + "' && convert areas.png areas.ppm").ExitCode,
+              0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        const auto made = dir.Run("cd '" + dir.Path().string() + "' && " + c.Make);
+        ASSERT_EQ(made.ExitCode, 0) << made.Err;
+        const auto file = pcx_test::ReadBytes(dir / c.File);
+        const auto whole = pcx_tool::DecodeImage(file);
+        ASSERT_TRUE(whole.Picture.has_value()) << whole.Error;
+        ExpectAreas(*whole.Picture, 200, 100, c.Grey, c.Tolerance);
+        // Scaled while it is read, as the conversion reads it.
+        const auto fitted = pcx_tool::DecodeImage(file, pcx_tool::Extent::Screen);
+        ASSERT_TRUE(fitted.Picture.has_value()) << fitted.Error;
+        ExpectAreas(*fitted.Picture, 616, 308, c.Grey, c.Tolerance);
+        // And on the screen: each area in its own screen colour.
+        if (!c.Grey) {
+            const auto pcx = pcx_tool::MakePcx(file, {true, false}, false);
+            ASSERT_EQ(pcx.Error, "");
+            const auto decoded = pcx_test::DecodePcx(pcx.Bytes);
+            ASSERT_TRUE(decoded.has_value());
+            Image shown{decoded->Width, decoded->Height, {}};
+            for (std::uint8_t index : decoded->Index) {
+                shown.Pixels.push_back(pcx_test::Shown(decoded->Map[index]));
+            }
+            ExpectAreas(shown, 616, 308, false, 0);
+        }
+    }
+}
+
+TEST(Formats, PhotosStandUprightInEveryExifOrientation) {
+    REQUIRE_TOOLS();
+    // What ImageMagick does to the upright picture to give the stored one
+    // that orientation o turns upright again.
+    const char* kStored[9] = {nullptr,     "",           "-flop",       "-rotate 180",
+                              "-flip",     "-transpose", "-rotate -90", "-transverse",
+                              "-rotate 90"};
+    ScratchDir dir;
+    MakeAreas(dir);
+    for (int o = 1; o <= 8; ++o) {
+        SCOPED_TRACE(testing::Message() << "orientation " << o);
+        const std::string name = "o" + std::to_string(o) + ".jpg";
+        const auto made = dir.Run("cd '" + dir.Path().string() + "' && convert areas.png " +
+                                  kStored[o] + " -quality 95 stored.jpg && exif --ifd=0 " +
+                                  "--tag=0x0112 --set-value=" + std::to_string(o) +
+                                  " --create-exif -o " + name + " stored.jpg");
+        ASSERT_EQ(made.ExitCode, 0) << made.Err;
+        const auto file = pcx_test::ReadBytes(dir / name);
+        for (const auto extent : {pcx_tool::Extent::Whole, pcx_tool::Extent::Screen}) {
+            const auto read = pcx_tool::DecodeImage(file, extent);
+            ASSERT_TRUE(read.Picture.has_value()) << read.Error;
+            const bool whole = extent == pcx_tool::Extent::Whole;
+            ExpectAreas(*read.Picture, whole ? 200 : 616, whole ? 100 : 308, false, 12);
+        }
+        // The part the screen shows without scaling is the upright top-left.
+        const auto cut = pcx_tool::DecodeImage(file, pcx_tool::Extent::TopLeft);
+        ASSERT_TRUE(cut.Picture.has_value()) << cut.Error;
+        ExpectAreas(*cut.Picture, 200, 100, false, 12);
+    }
+}
+
+TEST(Formats, BrokenFilesAreRefusedWithTheReason) {
+    REQUIRE_TOOLS();
+    ScratchDir dir;
+    MakeAreas(dir);
+    struct Case {
+        const char* File;
+        const char* Make;
+        std::size_t Keep;  // bytes kept of the file
+        const char* Reason;
+    };
+    const Case cases[] = {
+        {"a.jpg", "convert areas.png a.jpg", 400, "bad JPEG"},
+        {"p.jpg", "convert areas.png -interlace JPEG p.jpg", 400, "bad JPEG"},
+        {"a.webp", "cwebp -quiet areas.png -o a.webp", 60, "bad WebP"},
+        {"l.webp", "cwebp -quiet -lossless areas.png -o l.webp", 40, "bad WebP"},
+        {"a.gif", "convert areas.png a.gif", 40, "bad GIF"},
+        {"a.heic", "convert areas.png a.heic", 300, "bad HEIF"},
+        {"a.avif", "convert areas.png a.avif", 200, "bad HEIF"},
+        {"a.png", "cp areas.png a.png", 60, "bad PNG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        ASSERT_EQ(dir.Run("cd '" + dir.Path().string() + "' && " + c.Make).ExitCode, 0);
+        auto file = pcx_test::ReadBytes(dir / c.File);
+        ASSERT_GT(file.size(), c.Keep);
+        file.resize(c.Keep);
+        const auto read = pcx_tool::DecodeImage(file, pcx_tool::Extent::Screen);
+        EXPECT_FALSE(read.Picture.has_value());
+        EXPECT_NE(read.Error.find(c.Reason), std::string::npos) << read.Error;
+    }
+}
+
+// Headers patched to claim a picture far beyond any camera's: each reader
+// refuses on the claim, before it decodes or allocates anything for it.
+TEST(Formats, ForgedSizesAreRefused) {
+    REQUIRE_TOOLS();
+    ScratchDir dir;
+    MakeAreas(dir);
+    auto made = [&](const std::string& command, const char* name) {
+        EXPECT_EQ(dir.Run("cd '" + dir.Path().string() + "' && " + command).ExitCode, 0);
+        return pcx_test::ReadBytes(dir / name);
+    };
+    auto put16 = [](std::vector<std::uint8_t>& f, std::size_t at, int v, bool big) {
+        f[at + (big ? 1 : 0)] = static_cast<std::uint8_t>(v & 0xFF);
+        f[at + (big ? 0 : 1)] = static_cast<std::uint8_t>(v >> 8);
+    };
+    struct Case {
+        const char* Name;
+        std::vector<std::uint8_t> File;
+        const char* Reason;
+    };
+    std::vector<Case> cases;
+    // JPEG: the frame header's height and width (big-endian) after FFC0/FFC2.
+    for (const char* name : {"a.jpg", "p.jpg"}) {
+        auto f = made(
+            std::string("convert areas.png ") + (name[0] == 'p' ? "-interlace JPEG " : "") + name,
+            name);
+        for (std::size_t i = 0; i + 8 < f.size(); ++i) {
+            if (f[i] == 0xFF && (f[i + 1] == 0xC0 || f[i + 1] == 0xC2)) {
+                put16(f, i + 5, 65000, true);
+                put16(f, i + 7, 65000, true);
+                break;
+            }
+        }
+        cases.push_back({name, f, "too large (65000x65000)"});
+    }
+    // A progressive JPEG that claims within the limit, more than it holds.
+    {
+        auto f = made("convert areas.png -interlace JPEG q.jpg", "q.jpg");
+        for (std::size_t i = 0; i + 8 < f.size(); ++i) {
+            if (f[i] == 0xFF && f[i + 1] == 0xC2) {
+                put16(f, i + 5, 8000, true);
+                put16(f, i + 7, 8000, true);
+                break;
+            }
+        }
+        cases.push_back({"progressive within the limit", f, "too small for the picture"});
+    }
+    // GIF: the canvas, little-endian at 6.
+    {
+        auto f = made("convert areas.png a.gif", "a.gif");
+        put16(f, 6, 65000, false);
+        put16(f, 8, 65000, false);
+        cases.push_back({"a.gif", f, "too large (65000x65000)"});
+    }
+    // Lossless WebP: 14-bit sides less one, after the signature byte 2Fh at 20.
+    {
+        auto f = made("cwebp -quiet -lossless areas.png -o l.webp", "l.webp");
+        const std::uint32_t bits = 0x3FFF | 0x3FFFu << 14 | (f[24] & 0xF0u) << 24;
+        for (int i = 0; i < 4; ++i) {
+            f[21 + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+        }
+        cases.push_back({"l.webp", f, "too large (16384x16384)"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const auto extent : {pcx_tool::Extent::Whole, pcx_tool::Extent::Screen}) {
+            const auto read = pcx_tool::DecodeImage(c.File, extent);
+            EXPECT_FALSE(read.Picture.has_value());
+            EXPECT_NE(read.Error.find(c.Reason), std::string::npos) << read.Error;
+        }
+    }
+}
+
+}  // namespace
