@@ -223,7 +223,8 @@ std::optional<Keystroke> KeystrokeOf(Key key, const Modifiers& modifiers) {
     if (modifiers.Ctrl) {
         return k.Ctrl;
     }
-    if (modifiers.NumLock && k.NumLocked) {
+    // Shift with NumLock on gives the grey key, as a PC does.
+    if (modifiers.NumLock && !modifiers.Shift && k.NumLocked) {
         return k.NumLocked;
     }
     const bool shifted = k.Letter ? modifiers.Shift != modifiers.CapsLock : modifiers.Shift;

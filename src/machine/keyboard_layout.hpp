@@ -131,7 +131,7 @@ struct KeyStrokes {
     std::optional<Keystroke> Shifted = std::nullopt;
     std::optional<Keystroke> Ctrl = std::nullopt;
     std::optional<Keystroke> Alt = std::nullopt;
-    std::optional<Keystroke> NumLocked = std::nullopt;  // keypad: NumLock on, no modifier
+    std::optional<Keystroke> NumLocked = std::nullopt;  // keypad: NumLock on, no modifier held
     bool Letter = false;                                // CapsLock swaps plain and shifted
     bool Extended = false;  // Ctrl+Alt gives the Alt keystroke, not none
 };
@@ -141,7 +141,9 @@ const KeyStrokes& StrokesOf(Key key);
 // The keystroke that pressing key with modifiers buffers, if any. Alt
 // comes before Ctrl, Ctrl before Shift; Ctrl with Alt gives nothing but for
 // the function, grey and keypad keys. With NumLock on, the keypad gives
-// its digits unless Ctrl or Alt is held.
+// its digits unless a modifier is held: with Shift it gives the grey key
+// with Shift, as a PC does, so Shift with a keypad arrow reads as Shift
+// with the grey arrow in either NumLock state.
 std::optional<Keystroke> KeystrokeOf(Key key, const Modifiers& modifiers);
 
 // The typewriter key that types character c (printable ASCII), and whether

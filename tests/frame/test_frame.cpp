@@ -13,6 +13,7 @@
 #include "display/display.hpp"
 #include "frame/frame.hpp"
 #include "machine/machine.hpp"
+#include "machine/scan_codes.hpp"
 #include "shared/frames.hpp"
 #include "support/fake_host.hpp"
 
@@ -228,7 +229,9 @@ TEST_F(FrameTest, RandomMovesResizesAndTurnsNeverHarmThePicture) {
         frame::DrawFrame();
     });
     std::mt19937 random(20261222);
-    const uint8_t scans[] = {0x48, 0x50, 0x4B, 0x4D, 0x49, 0x51};
+    namespace scan = machine::scan;
+    const uint8_t scans[] = {scan::kUp,    scan::kDown, scan::kLeft,
+                             scan::kRight, scan::kPgUp, scan::kPgDn};
     for (int i = 0; i < 300; ++i) {
         const uint8_t scan = scans[random() % 6];
         const bool shift = random() % 3 == 0;
@@ -248,7 +251,7 @@ TEST_F(FrameTest, FrameLeftOfTheScreenLeavesNoTraceOnceMovedOn) {
         frame::DrawFrame();
     });
     for (int i = 0; i < 20; ++i) {
-        Run([this] { Press(host, testing_support::Extended(0x4D)); });
+        Run([this] { Press(host, testing_support::Extended(machine::scan::kRight)); });
     }
     EXPECT_EQ(control::CurrentFrame.X, 50);
     const auto shown = Snapshot();

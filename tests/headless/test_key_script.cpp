@@ -7,13 +7,12 @@ namespace {
 using host::ScriptStep;
 
 std::vector<ScriptStep> Parse(std::string_view text, std::string* error = nullptr) {
-    host::ScriptError e;
-    bool ok = false;
-    auto steps = host::ParseKeyScript(text, e, ok);
+    host::KeyScript script = host::ParseKeyScript(text);
+    EXPECT_EQ(script.Steps.has_value(), script.Error.empty()) << text;
     if (error != nullptr) {
-        *error = ok ? "" : e.Message;
+        *error = script.Error;
     }
-    return steps;
+    return script.Steps.value_or(std::vector<ScriptStep>{});
 }
 
 TEST(KeyScript, KeysAsTheKeyboardBiosDeliversThem) {

@@ -51,7 +51,8 @@ const KeyCase kKeyCases[] = {
     {"Ins", SDL_SCANCODE_INSERT, kNone, 0x00, 0x52},
     {"Del", SDL_SCANCODE_DELETE, kNone, 0x00, 0x53},
     {"Ctrl+Left", SDL_SCANCODE_LEFT, KMOD_RCTRL, 0x00, 0x73},
-    // The keypad: navigation with NumLock off (Shift too), digits with it on.
+    // The keypad: navigation with NumLock off (Shift too), digits with it on,
+    // and with NumLock on and Shift held the grey key again.
     {"keypad 8", SDL_SCANCODE_KP_8, kNone, 0x00, 0x48},
     {"Shift+keypad 6", SDL_SCANCODE_KP_6, KMOD_LSHIFT, 0x00, 0x4D},
     {"keypad 9", SDL_SCANCODE_KP_9, kNone, 0x00, 0x49},
@@ -59,6 +60,8 @@ const KeyCase kKeyCases[] = {
     {"NumLock keypad 8", SDL_SCANCODE_KP_8, KMOD_NUM, '8', 0x48},
     {"NumLock keypad 0", SDL_SCANCODE_KP_0, KMOD_NUM, '0', 0x52},
     {"NumLock keypad .", SDL_SCANCODE_KP_PERIOD, KMOD_NUM, '.', 0x53},
+    {"NumLock Shift+keypad 4", SDL_SCANCODE_KP_4, KMOD_NUM | KMOD_LSHIFT, 0x00, 0x4B},
+    {"NumLock Shift+keypad 2", SDL_SCANCODE_KP_2, KMOD_NUM | KMOD_RSHIFT, 0x00, 0x50},
     {"keypad +", SDL_SCANCODE_KP_PLUS, kNone, '+', 0x4E},
     // Function keys, plain and with each modifier.
     {"F1", SDL_SCANCODE_F1, kNone, 0x00, 0x3B},

@@ -336,54 +336,62 @@ TEST_F(TextModeTest, CursorShowsInItsCellUnlessHidden) {
     EXPECT_EQ(std::count(s.Pixels.begin(), s.Pixels.end(), 0x0E), 0);
 }
 
-TEST_F(TextModeTest, NextChangeIsWhenTheRenderedScreenNextChanges) {
-    enum class Setup { CursorShown, CursorHidden, Graphics };
-    struct Case {
-        Setup Screen;
-        int64_t ClockMs;
-        int64_t NextMs;  // -1: never by itself
-    };
-    // At 70 Hz frame n starts at ceil(n * 1000 / 70) ms: frame 8 at 115,
-    // 16 at 229, 32 at 458, 72 at 1029, 80 at 1143. A shown cursor changes
-    // every 8 frames, blinking text every 16.
-    const Case cases[] = {
-        {Setup::CursorShown, 0, 115},    {Setup::CursorShown, 114, 115},
-        {Setup::CursorShown, 115, 229},  {Setup::CursorShown, 1000, 1029},
-        {Setup::CursorHidden, 0, 229},   {Setup::CursorHidden, 228, 229},
-        {Setup::CursorHidden, 229, 458}, {Setup::CursorHidden, 1000, 1143},
-        {Setup::Graphics, 0, -1},        {Setup::Graphics, 1000, -1},
-    };
-    auto render = [&](int64_t clock_ms) {
+enum class Setup { CursorShown, CursorHidden, Graphics };
+struct NextChangeCase {
+    Setup Screen;
+    int64_t ClockMs;
+    int64_t NextMs;  // -1: never by itself
+};
+
+class NextChange : public TextModeTest, public ::testing::WithParamInterface<NextChangeCase> {
+  protected:
+    std::vector<uint8_t> RenderAt(int64_t clock_ms) {
         m.SetClockMs(clock_ms);
         machine::Screen s;
         machine::RenderScreen(m, s, machine::BlinkPhase::FromClock);
         return s.Pixels;
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << static_cast<int>(c.Screen) << " at " << c.ClockMs);
-        if (c.Screen == Setup::Graphics) {
-            machine::Run(m, [] { machine::BiosSetMode(0x12); });
-        } else {
-            InTextMode([&] {
-                machine::BiosWriteCharAttr(0xDB, 0x9A, 1);  // blinking, at the top left
-                if (c.Screen == Setup::CursorShown) {
-                    machine::BiosSetCursor(2, 5);
-                } else {
-                    machine::BiosSetCursor(255, 255);
-                }
-            });
-        }
-        m.SetClockMs(c.ClockMs);
-        EXPECT_EQ(machine::NextChangeMs(m), c.NextMs);
-        const auto now = render(c.ClockMs);
-        if (c.NextMs < 0) {
-            EXPECT_EQ(render(c.ClockMs + 10000), now);
-            continue;
-        }
-        EXPECT_EQ(render(c.NextMs - 1), now);
-        EXPECT_NE(render(c.NextMs), now);
     }
+};
+
+TEST_P(NextChange, IsWhenTheRenderedScreenNextChanges) {
+    const NextChangeCase& c = GetParam();
+    if (c.Screen == Setup::Graphics) {
+        machine::Run(m, [] { machine::BiosSetMode(0x12); });
+    } else {
+        InTextMode([&] {
+            machine::BiosWriteCharAttr(0xDB, 0x9A, 1);  // blinking, at the top left
+            if (c.Screen == Setup::CursorShown) {
+                machine::BiosSetCursor(2, 5);
+            } else {
+                machine::BiosSetCursor(255, 255);
+            }
+        });
+    }
+    m.SetClockMs(c.ClockMs);
+    EXPECT_EQ(machine::NextChangeMs(m), c.NextMs);
+    const auto now = RenderAt(c.ClockMs);
+    if (c.NextMs < 0) {
+        EXPECT_EQ(RenderAt(c.ClockMs + 10000), now);
+        return;
+    }
+    EXPECT_EQ(RenderAt(c.NextMs - 1), now);
+    EXPECT_NE(RenderAt(c.NextMs), now);
 }
+
+// At 70 Hz frame n starts at ceil(n * 1000 / 70) ms: frame 8 at 115, 16 at
+// 229, 32 at 458, 72 at 1029, 80 at 1143. A shown cursor changes every 8
+// frames, blinking text every 16.
+INSTANTIATE_TEST_SUITE_P(Table, NextChange,
+                         ::testing::Values(NextChangeCase{Setup::CursorShown, 0, 115},
+                                           NextChangeCase{Setup::CursorShown, 114, 115},
+                                           NextChangeCase{Setup::CursorShown, 115, 229},
+                                           NextChangeCase{Setup::CursorShown, 1000, 1029},
+                                           NextChangeCase{Setup::CursorHidden, 0, 229},
+                                           NextChangeCase{Setup::CursorHidden, 228, 229},
+                                           NextChangeCase{Setup::CursorHidden, 229, 458},
+                                           NextChangeCase{Setup::CursorHidden, 1000, 1143},
+                                           NextChangeCase{Setup::Graphics, 0, -1},
+                                           NextChangeCase{Setup::Graphics, 1000, -1}));
 
 TEST(GraphicsTeletype, BreakWritesCaretCIntoThePlanes) {
     testing_support::FakeHost host;

@@ -5,7 +5,8 @@
 #   # expect-trace: LINE    a line the trace must hold (repeatable, in order)
 #   # expect-stderr: TEXT   text the runner's standard error must contain
 #   # expect-snaps: N       how many snapshots were written
-#   # directory: empty      run with an empty current directory
+#   # directory: DIR        the program's current directory, relative to the
+#                           script's folder (default, or "empty": an empty one)
 set -uo pipefail
 runner=$1
 script=$2
@@ -14,8 +15,17 @@ trap 'rm -rf "$work"' EXIT
 
 want_exit=$(sed -n 's/^# expect-exit: *//p' "$script")
 want_snaps=$(sed -n 's/^# expect-snaps: *//p' "$script")
-mkdir -p "$work/cwd"
-"$runner" --out "$work/out" --trace "$work/trace" -C "$work/cwd" "$script" \
+directory=$(sed -n 's/^# directory: *//p' "$script" | tail -1)
+if [ -z "$directory" ] || [ "$directory" = empty ]; then
+  directory=$work/cwd
+  mkdir -p "$directory"
+else
+  directory=$(dirname "$script")/$directory
+  if [ ! -d "$directory" ]; then
+    echo "no directory '$directory' for the script"; exit 1
+  fi
+fi
+"$runner" --out "$work/out" --trace "$work/trace" -C "$directory" "$script" \
   >"$work/stdout" 2>"$work/stderr"
 got_exit=$?
 status=0

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <utility>
 
 #include "machine/keyboard_layout.hpp"
 
@@ -87,9 +88,8 @@ std::optional<ScriptKey> KeyFromToken(std::string_view token) {
     return ScriptKey{*stroke, static_cast<uint8_t>(shift ? machine::kLeftShiftFlag : 0)};
 }
 
-std::vector<ScriptStep> ParseKeyScript(std::string_view text, ScriptError& error, bool& ok) {
+KeyScript ParseKeyScript(std::string_view text) {
     std::vector<ScriptStep> steps;
-    ok = true;
     int line = 1;
     size_t i = 0;
     while (i < text.size()) {
@@ -120,10 +120,8 @@ std::vector<ScriptStep> ParseKeyScript(std::string_view text, ScriptError& error
         const auto star = token.rfind('*');
         if (star != std::string_view::npos && star > 0) {
             if (!ParseCount(token.substr(star + 1), count)) {
-                error.Message = "line " + std::to_string(line) + ": bad repeat count in '" +
-                                std::string(token) + "'";
-                ok = false;
-                return {};
+                return {std::nullopt, "line " + std::to_string(line) + ": bad repeat count in '" +
+                                          std::string(token) + "'"};
             }
             base = token.substr(0, star);
         }
@@ -137,14 +135,12 @@ std::vector<ScriptStep> ParseKeyScript(std::string_view text, ScriptError& error
             step.Key = key->Key;
             step.ShiftFlags = key->ShiftFlags;
         } else {
-            error.Message =
-                "line " + std::to_string(line) + ": unknown key '" + std::string(token) + "'";
-            ok = false;
-            return {};
+            return {std::nullopt,
+                    "line " + std::to_string(line) + ": unknown key '" + std::string(token) + "'"};
         }
         steps.insert(steps.end(), static_cast<size_t>(count), step);
     }
-    return steps;
+    return {std::move(steps), ""};
 }
 
 }  // namespace host

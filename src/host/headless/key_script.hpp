@@ -24,12 +24,13 @@ struct ScriptKey {
     uint8_t ShiftFlags;
 };
 
-struct ScriptError {
-    std::string Message;  // names the token and its line
+// The steps in order, or the first error.
+struct KeyScript {
+    std::optional<std::vector<ScriptStep>> Steps;  // none when the script is refused
+    std::string Error;                             // names the token and its line
 };
 
-// The steps in order, or the first error.
-std::vector<ScriptStep> ParseKeyScript(std::string_view text, ScriptError& error, bool& ok);
+KeyScript ParseKeyScript(std::string_view text);
 
 // The keystroke of one key token (no repeat, no snap), if it is one.
 std::optional<ScriptKey> KeyFromToken(std::string_view token);

@@ -44,12 +44,10 @@ int main(int argc, char** argv) {
         return UsageError(exit->Message);
     }
     host::RunOptions& options = std::get<host::RunOptions>(parsed);
-    host::ScriptError error;
-    bool ok = false;
-    auto steps = host::ParseKeyScript(options.ScriptText, error, ok);
-    if (!ok) {
+    host::KeyScript script = host::ParseKeyScript(options.ScriptText);
+    if (!script.Steps) {
         std::fprintf(stderr, "affine-demo-headless: %s: %s\n", options.ScriptName.c_str(),
-                     error.Message.c_str());
+                     script.Error.c_str());
         return host::kUsageError;
     }
     std::error_code ec;
@@ -65,7 +63,7 @@ int main(int argc, char** argv) {
                               "': " + std::strerror(errno));
         }
     }
-    host::HeadlessHost host(std::move(steps), options.OutDir, trace.get());
+    host::HeadlessHost host(std::move(*script.Steps), options.OutDir, trace.get());
     machine::Machine machine(host, options.Directory);
     control::ResetProgram();
     const int exit_code = machine::Run(machine, [] { control::RunProgram(); });

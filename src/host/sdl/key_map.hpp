@@ -27,8 +27,9 @@ std::optional<machine::Key> KeyOf(SDL_Scancode code);
 // The keystroke the BIOS would buffer for this key press, if any (a lone
 // modifier, Ctrl with a digit, Alt with punctuation and the like give none).
 // mod: SDL's modifier state, KMOD_NUM and KMOD_CAPS included. The keypad
-// gives its digits while NumLock is on; while it is off it gives the grey
-// keys' keystrokes, Shift or not, so Shift with a keypad arrow resizes.
+// gives its digits while NumLock is on and no modifier is held; otherwise
+// it gives the grey keys' keystrokes, so Shift with a keypad arrow resizes
+// in either NumLock state.
 std::optional<machine::Keystroke> KeystrokeOf(SDL_Scancode code, Uint16 mod);
 
 }  // namespace host::sdl
