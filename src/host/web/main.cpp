@@ -70,10 +70,6 @@ EMSCRIPTEN_KEEPALIVE int WebKeysQueued() {
     return Host().KeysQueued();
 }
 
-EMSCRIPTEN_KEEPALIVE int WebRunning() {
-    return Host().Running() ? 1 : 0;
-}
-
 // A picture the browser decoded: width x height RGBA, row by row. Returns
 // an empty string when it is served, otherwise why not.
 EMSCRIPTEN_KEEPALIVE const char* WebOpenPicture(const uint8_t* rgba, int width, int height) {

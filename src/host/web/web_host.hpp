@@ -64,7 +64,6 @@ class WebHost : public Host {
     void QueueKey(machine::Keystroke key, uint8_t shift_flags);
     void QueueBreak();
     int KeysQueued() const { return static_cast<int>(queue_.size()); }
-    bool Running() const { return running_; }
 
     // A run on machine begins; it has ended (a tone still sounding is
     // closed, the final screen drawn).
