@@ -201,7 +201,7 @@ async function openPage(browser, url, touch) {
 // is done with it, as a person would; Break waits for the keys before it,
 // since the page's break acts ahead of keys still queued. Other keys go at
 // once, queued while the program works.
-async function typeStep(page, step) {
+async function typeStep(page, step, breakKey = 'Pause') {
   if (step.kind === 'key') {
     if (step.shift) {
       await page.keyboard.down('Shift');
@@ -214,7 +214,7 @@ async function typeStep(page, step) {
   } else if (step.kind === 'break') {
     await waitIdle(page);
     await page.keyboard.down('Control');
-    await page.keyboard.press('Pause');
+    await page.keyboard.press(breakKey);
     await page.keyboard.up('Control');
   }
 }
@@ -240,6 +240,9 @@ async function tapStep(page, step) {
 }
 
 async function showTouchKeys(page) {
+  if (await page.$eval('#touch-keys', (keys) => keys.checkVisibility())) {
+    throw new Error('the on-screen keys show before the page is touched');
+  }
   await page.touchscreen.tap(500, 200);
   await page.waitForSelector('#touch-keys [data-key="AnyKey"]', { visible: true });
 }
@@ -250,7 +253,8 @@ async function ended(page) {
 
 // Plays steps into a page and checks it against the runner's session.
 // actions.picture: a file opened through the chooser before the steps.
-async function playSession(name, browser, url, steps, native, { touch = false, before } = {}) {
+async function playSession(name, browser, url, steps, native,
+                           { touch = false, before, breakKey } = {}) {
   const opened = await openPage(browser, url, touch);
   const { page } = opened;
   const session = { name, snaps: 0 };
@@ -265,7 +269,7 @@ async function playSession(name, browser, url, steps, native, { touch = false, b
       if (step.kind === 'snap') {
         await checkSnap(page, session, native);
       } else if (!(await ended(page))) {
-        await (touch ? tapStep(page, step) : typeStep(page, step));
+        await (touch ? tapStep(page, step) : typeStep(page, step, breakKey));
       }
     }
     const state = await waitIdle(page);
@@ -412,6 +416,13 @@ async function main() {
         tasks.push(check(`${origin} ${script}`, async (name) => {
           const r = await playSession(name, chromium.browser, url, steps, native);
           return `${r.snaps} snaps, ${r.tones} tones, exit ${native.code}, loaded in ${r.loadMs} ms`;
+        }));
+      }
+      // Keyboards without Pause break with Ctrl+ScrollLock.
+      if (steps.some((step) => step.kind === 'break')) {
+        tasks.push(check(`file ${script}, Break as Ctrl+ScrollLock`, async (name) => {
+          await playSession(name, chromium.browser, origins.file, steps, native,
+                            { breakKey: 'ScrollLock' });
         }));
       }
     }
