@@ -406,16 +406,29 @@ var AffinePage = (function () {
         URL.revokeObjectURL(url);
       }
     }
-    const width = source.naturalWidth || source.width;
-    const height = source.naturalHeight || source.height;
+    let width = source.naturalWidth || source.width;
+    let height = source.naturalHeight || source.height;
     if (!width || !height) {
       throw new Error('the picture has no size');
+    }
+    // The converter scales pictures of up to this many pixels itself, so
+    // they come out as on the desktop; a larger photo is first brought down
+    // to that many by the browser, which keeps the page's memory bounded.
+    const wholePixels = 1 << 24;
+    if (width * height > wholePixels) {
+      const shrink = Math.sqrt(wholePixels / (width * height));
+      width = Math.max(1, Math.floor(width * shrink));
+      height = Math.max(1, Math.floor(height * shrink));
     }
     const work = document.createElement('canvas');
     work.width = width;
     work.height = height;
     const workContext = work.getContext('2d', { willReadFrequently: true });
+    workContext.imageSmoothingQuality = 'high';
     workContext.drawImage(source, 0, 0, width, height);
+    if (source.close) {
+      source.close();
+    }
     return workContext.getImageData(0, 0, width, height);
   }
 
