@@ -44,13 +44,16 @@ var AffinePage = (function () {
   }
 
   // ---- the screen
-  function present(rgba, width, height) {
+  // rgba: the whole screen; only its rows firstRow.. firstRow + rowCount - 1
+  // changed.
+  function present(rgba, width, height, firstRow, rowCount) {
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
       layout();
     }
-    context.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+    const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
+    context.putImageData(new ImageData(pixels, width, height), 0, 0, 0, firstRow, width, rowCount);
   }
 
   // The largest 4:3 area that fits, both modes alike (text's 720x400 has
