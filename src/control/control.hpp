@@ -17,6 +17,7 @@ inline constexpr int MaxSideSum = 1000;
 inline constexpr real::Real RotationStep = real::MakeReal(0x7C, 0x29, 0x5C, 0x8F, 0xC2, 0x75);
 
 extern bool CaptureSource;  // true: the next Enter stores SourceFrame
+extern bool InKeyLoop;      // the title screen has gone and the key loop runs
 
 // The program: never returns; it ends through machine::EndProgram.
 [[noreturn]] void RunProgram();
@@ -30,7 +31,20 @@ void ShowTitleScreen();
 // move the cursor like a terminal.
 void WriteColored(uint8_t attribute, std::string_view text);
 
-// Back to the start state: CaptureSource true, the three frames zero.
+// What the program waits for, for a host to show in words.
+struct Status {
+    bool InKeyLoop;    // false: the title screen waits for any key
+    bool SourceFixed;  // the next Enter copies the source region into the frame
+    int X;             // the current frame's first corner, size and angle
+    int Y;
+    int Width;
+    int Height;
+    double AngleDegrees;  // counter-clockwise
+};
+Status CurrentStatus();
+
+// Back to the start state: CaptureSource true, the three frames zero, not
+// in the key loop.
 void Reset();
 // Every subsystem's Reset, for a fresh run in the same process.
 void ResetProgram();

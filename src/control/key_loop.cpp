@@ -14,6 +14,7 @@
 namespace control {
 
 bool CaptureSource = true;
+bool InKeyLoop = false;
 
 namespace {
 
@@ -141,6 +142,7 @@ void RunProgram() {
     CurrentFrame.Cosine = real::Cos(CurrentFrame.Angle);
     frame::SaveFrame();
     frame::DrawFrame();
+    InKeyLoop = true;
     for (;;) {
         HandleKey(machine::ReadKey());
     }
@@ -148,6 +150,7 @@ void RunProgram() {
 
 void Reset() {
     CaptureSource = true;
+    InKeyLoop = false;
     CurrentFrame = {};
     SourceFrame = {};
     TargetFrame = {};

@@ -164,4 +164,27 @@ TEST_F(KeyLoopTest, BreakEndsWith255InTheGraphicsMode) {
     EXPECT_EQ(control::CurrentFrame.X, 5);
 }
 
+TEST_F(KeyLoopTest, StatusTellsWhatTheNextEnterDoesAndWhereTheFrameIs) {
+    control::ResetProgram();
+    EXPECT_EQ(machine::Run(m, [] { control::RunProgram(); }), FakeHost::kOutOfKeys);
+    EXPECT_FALSE(control::CurrentStatus().InKeyLoop);  // still on the title screen
+
+    RunWith({Extended(kRight), Extended(kDown, true), Extended(kPgUp), Extended(kPgUp)});
+    control::Status s = control::CurrentStatus();
+    EXPECT_TRUE(s.InKeyLoop);
+    EXPECT_FALSE(s.SourceFixed);
+    EXPECT_EQ(s.X, 5);
+    EXPECT_EQ(s.Y, 0);
+    EXPECT_EQ(s.Width, 100);
+    EXPECT_EQ(s.Height, 105);
+    EXPECT_NEAR(s.AngleDegrees, 2 * 0.06 * 180 / 3.14159265358979, 1e-6);
+
+    RunWith({Extended(kPgDn), Char(0x0D)});
+    s = control::CurrentStatus();
+    EXPECT_TRUE(s.SourceFixed);
+    EXPECT_NEAR(s.AngleDegrees, -0.06 * 180 / 3.14159265358979, 1e-6);
+    RunWith({Char(0x0D), Char(0x0D)});
+    EXPECT_FALSE(control::CurrentStatus().SourceFixed);  // the pair is done
+}
+
 }  // namespace

@@ -48,13 +48,49 @@ TEST(Placement, SmallerThanThePictureStillFits) {
     EXPECT_GE(p.Target.y, 0);
 }
 
-TEST(Placement, FirstWindowFitsThreeQuartersOfTheDesktop) {
-    EXPECT_EQ(FirstWindowScale(1920, 1080), 1);  // 1440x810: 2x would be 1280x960
-    EXPECT_EQ(FirstWindowScale(1920, 1440), 2);
-    EXPECT_EQ(FirstWindowScale(2560, 1440), 2);
-    EXPECT_EQ(FirstWindowScale(3840, 2160), 3);
-    EXPECT_EQ(FirstWindowScale(800, 600), 1);
-    EXPECT_EQ(FirstWindowScale(320, 200), 1);
+TEST(Placement, SharpFillsOneFourToThreeAreaForTextAndGraphics) {
+    const PlaceCase cases[] = {
+        // Whole multiples go straight, nearest neighbour.
+        {640, 480, 1, 1, 640, 480, {0, 0, 640, 480}, 0, 0},
+        {640, 480, 1, 1, 1280, 960, {0, 0, 1280, 960}, 0, 0},
+        // Otherwise enlarged by whole numbers to at least the area, each
+        // direction on its own, then down to it.
+        {640, 480, 1, 1, 1080, 810, {0, 0, 1080, 810}, 1280, 960},
+        {720, 400, 20, 27, 1080, 810, {0, 0, 1080, 810}, 1440, 1200},
+        {640, 480, 1, 1, 1440, 1080, {0, 0, 1440, 1080}, 1920, 1440},
+        {720, 400, 20, 27, 1440, 1080, {0, 0, 1440, 1080}, 1440, 1200},
+        {720, 400, 20, 27, 800, 600, {0, 0, 800, 600}, 1440, 800},
+        // Text in a 640x480 window: smaller across, so only down.
+        {720, 400, 20, 27, 640, 480, {0, 0, 640, 480}, 720, 800},
+        // Not 4:3: the area is centred in black bars.
+        {640, 480, 1, 1, 1500, 1000, {84, 0, 1332, 999}, 1920, 1440},
+        {720, 400, 20, 27, 1920, 1080, {240, 0, 1440, 1080}, 1440, 1200},
+    };
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.Width << "x" << c.Height << " in " << c.OutputWidth
+                                          << "x" << c.OutputHeight);
+        const Placement p = PlaceSharp(c.Width, c.Height, c.OutputWidth, c.OutputHeight);
+        EXPECT_EQ(p.Target.x, c.Target.x);
+        EXPECT_EQ(p.Target.y, c.Target.y);
+        EXPECT_EQ(p.Target.w, c.Target.w);
+        EXPECT_EQ(p.Target.h, c.Target.h);
+        EXPECT_EQ(p.PrescaleWidth, c.PrescaleWidth);
+        EXPECT_EQ(p.PrescaleHeight, c.PrescaleHeight);
+    }
+}
+
+TEST(Placement, FirstWindowIsFourToThreeAtThreeQuartersOfTheDesktopsHeight) {
+    struct Case {
+        int DesktopWidth, DesktopHeight, Width, Height;
+    };
+    for (const Case c : {Case{1920, 1080, 1080, 810}, Case{2560, 1440, 1440, 1080},
+                         Case{1280, 800, 800, 600}, Case{3840, 2160, 2160, 1620},
+                         Case{1080, 1920, 808, 606},  // portrait: three quarters of the width
+                         Case{800, 600, 640, 480}, Case{320, 200, 640, 480}}) {
+        const WindowSize size = FirstWindowSize(c.DesktopWidth, c.DesktopHeight);
+        EXPECT_EQ(size.Width, c.Width) << c.DesktopWidth << "x" << c.DesktopHeight;
+        EXPECT_EQ(size.Height, c.Height) << c.DesktopWidth << "x" << c.DesktopHeight;
+    }
 }
 
 }  // namespace

@@ -15,6 +15,11 @@ HeadlessHost::HeadlessHost(std::vector<ScriptStep> steps, std::filesystem::path 
     : steps_(std::move(steps)), out_dir_(std::move(out_dir)), trace_(trace) {}
 
 void HeadlessHost::WaitForInput(machine::HostView& machine) {
+    if (movie_ != nullptr) {
+        machine::Screen screen;
+        machine.Render(screen, machine::BlinkPhase::Visible);
+        movie_->AddFrame(screen, MovieClockMs());
+    }
     while (next_ < steps_.size()) {
         const ScriptStep& step = steps_[next_++];
         switch (step.Type) {
@@ -31,10 +36,12 @@ void HeadlessHost::WaitForInput(machine::HostView& machine) {
             }
             case ScriptStep::Kind::Break:
                 machine.RequestBreak();
+                ++keys_;
                 return;
             case ScriptStep::Kind::Key:
                 shift_flags_ = step.ShiftFlags;
                 machine.PushKey(step.Key);
+                ++keys_;
                 return;
         }
     }
@@ -71,6 +78,9 @@ void HeadlessHost::Finish(int exit_code) {
     if (trace_ != nullptr) {
         std::fprintf(trace_, "exit %d\n", exit_code);
         std::fflush(trace_);
+    }
+    if (movie_ != nullptr) {
+        movie_->Finish(MovieClockMs() + kMovieEndMs);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/gif_writer.hpp"
 #include "host/headless/key_script.hpp"
 #include "host/host.hpp"
 
@@ -24,8 +25,16 @@ class HeadlessHost : public Host {
     void SpeakerOff() override;
     void Pause(int delay_ms) override;
 
-    // Call once the program has ended: closes a tone still sounding and
-    // writes the exit line.
+    // Records a movie frame each time the program waits for a key (movie may
+    // be null: none). On the movie's clock each key takes kMovieKeyMs on
+    // top of the virtual time, so that keys that take none still show, and
+    // the last frame stays kMovieEndMs before the movie starts again.
+    void SetMovie(GifMovie* movie) { movie_ = movie; }
+    static constexpr int kMovieKeyMs = 100;
+    static constexpr int kMovieEndMs = 2000;
+
+    // Call once the program has ended: closes a tone still sounding, writes
+    // the exit line and ends the movie.
     void Finish(int exit_code);
 
     // Exit status when the script runs out while the program waits.
@@ -33,6 +42,7 @@ class HeadlessHost : public Host {
 
   private:
     void TraceTone();
+    int64_t MovieClockMs() const { return clock_ms_ + keys_ * kMovieKeyMs; }
 
     std::vector<ScriptStep> steps_;
     size_t next_ = 0;
@@ -43,6 +53,8 @@ class HeadlessHost : public Host {
     int64_t clock_ms_ = 0;
     int tone_hz_ = 0;  // 0 while the speaker is off
     int64_t tone_start_ms_ = 0;
+    GifMovie* movie_ = nullptr;
+    int64_t keys_ = 0;  // keystrokes and break requests delivered
 };
 
 }  // namespace host

@@ -2,9 +2,30 @@
 
 #include <cstdio>
 
+#if AFFINE_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
+
 namespace host::sdl {
 
-Audio::Audio() : subsystem_(SDL_INIT_AUDIO) {
+namespace {
+
+#if AFFINE_HAVE_ALSA
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+// Without a sound device libasound, which SDL loads, writes lines of its own
+// before SDL gives up; the program's one line "no sound: ..." says it all.
+Uint32 QuietAudioInit() {
+#if AFFINE_HAVE_ALSA
+    snd_lib_error_set_handler(&IgnoreAlsaError);
+#endif
+    return SDL_INIT_AUDIO;
+}
+
+}  // namespace
+
+Audio::Audio() : subsystem_(QuietAudioInit()) {
     if (!subsystem_.Ok()) {
         std::fprintf(stderr, "affine-demo: no sound: %s\n", SDL_GetError());
         return;

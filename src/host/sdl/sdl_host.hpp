@@ -28,7 +28,9 @@
 namespace host::sdl {
 
 struct Options {
-    int WindowScale = 0;  // AFFINE_DEMO_SCALE: first size 640N x 480N; 0 (default) by the desktop
+    // AFFINE_DEMO_SCALE: first size 640N x 480N, scaled by whole numbers;
+    // 0 (default): by the desktop's size, sharp scaling.
+    int WindowScale = 0;
     bool Timing = false;  // AFFINE_DEMO_TIMING=1: timestamps (keys, presents, idle) on stderr
 };
 

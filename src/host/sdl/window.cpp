@@ -79,10 +79,26 @@ Placement PlaceScreen(int width, int height, int aspect_x, int aspect_y, int out
     return p;
 }
 
-int FirstWindowScale(int desktop_width, int desktop_height) {
-    const int k = std::min(desktop_width * 3 / 4 / kMinWindowWidth,
-                           desktop_height * 3 / 4 / kMinWindowHeight);
-    return std::max(1, k);
+Placement PlaceSharp(int width, int height, int output_width, int output_height) {
+    Placement p{};
+    // The largest 4:3 area, its width a multiple of 4 and its height of 3.
+    const int unit = std::max(1, std::min(output_width / 4, output_height / 3));
+    p.Target.w = unit * 4;
+    p.Target.h = unit * 3;
+    p.Target.x = (output_width - p.Target.w) / 2;
+    p.Target.y = (output_height - p.Target.h) / 2;
+    const int mx = std::max(1, (p.Target.w + width - 1) / width);
+    const int my = std::max(1, (p.Target.h + height - 1) / height);
+    if (width * mx != p.Target.w || height * my != p.Target.h) {
+        p.PrescaleWidth = width * mx;
+        p.PrescaleHeight = height * my;
+    }
+    return p;
+}
+
+WindowSize FirstWindowSize(int desktop_width, int desktop_height) {
+    const int unit = std::min(desktop_height * 3 / 4 / 3, desktop_width * 3 / 4 / 4);
+    return {std::max(kMinWindowWidth, unit * 4), std::max(kMinWindowHeight, unit * 3)};
 }
 
 Window::Window(int scale) : video_(SDL_INIT_VIDEO) {
@@ -97,20 +113,25 @@ Window::Window(int scale) : video_(SDL_INIT_VIDEO) {
         (asked == nullptr || driver != std::string_view(asked))) {
         throw SdlError("cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY unset?)");
     }
+    WindowSize size{kMinWindowWidth * scale, kMinWindowHeight * scale};
     if (scale <= 0) {
-        SDL_Rect usable{0, 0, kMinWindowWidth, kMinWindowHeight};
-        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
-            SDL_DisplayMode mode{};
-            if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
-                usable.w = mode.w;
-                usable.h = mode.h;
-            }
+        // By the desktop's size, within what its panels leave free.
+        SDL_DisplayMode desktop{};
+        if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
+            desktop.w = kMinWindowWidth;
+            desktop.h = kMinWindowHeight;
         }
-        scale = FirstWindowScale(usable.w, usable.h);
+        size = FirstWindowSize(desktop.w, desktop.h);
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
+            (size.Width > usable.w || size.Height > usable.h)) {
+            size = FirstWindowSize(usable.w * 4 / 3, usable.h * 4 / 3);
+        }
+    } else {
+        mode_ = ScaleMode::WholeNumbers;
     }
     window_.reset(SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   kMinWindowWidth * scale, kMinWindowHeight * scale,
-                                   SDL_WINDOW_RESIZABLE));
+                                   size.Width, size.Height, SDL_WINDOW_RESIZABLE));
     if (!window_) {
         ThrowSdlError("cannot open a window");
     }
@@ -129,12 +150,17 @@ Window::Window(int scale) : video_(SDL_INIT_VIDEO) {
                                            SDL_RENDERER_TARGETTEXTURE));
     }
     if (!renderer_) {
-        prescale_works_ = false;
+        targets_work_ = false;
         renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
     }
     if (!renderer_) {
         ThrowSdlError("cannot draw into the window");
     }
+    // SDL's own renderer draws into the window's surface, which keeps what
+    // it holds from one present to the next; others may not.
+    SDL_RendererInfo info{};
+    keeps_output_ = SDL_GetRendererInfo(renderer_.get(), &info) == 0 &&
+                    std::string_view(info.name) == "software";
     // Keys by position only: no text input, no input method.
     SDL_StopTextInput();
 }
@@ -151,43 +177,75 @@ SDL_Texture* Window::ScreenTexture(int width, int height) {
     return texture.get();
 }
 
-SDL_Texture* Window::PrescaledScreen(const machine::Screen& screen, int width, int height) {
-    if (!prescale_works_) {
-        return nullptr;
-    }
-    for (int k = 0; k < 2; ++k) {
-        Prescaled& p = prescaled_[k];
-        if (p.Valid && p.Width == width && p.Height == height && p.Palette == screen.Palette &&
-            p.Pixels == screen.Pixels) {
-            last_prescaled_ = k;
-            return p.Texture.get();
-        }
-    }
-    const int k = 1 - last_prescaled_;
-    Prescaled& p = prescaled_[k];
-    if (!p.Texture || p.Width != width || p.Height != height) {
-        p.Texture.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
-                                          SDL_TEXTUREACCESS_TARGET, width, height));
-        if (!p.Texture) {
-            prescale_works_ = false;
-            return nullptr;
-        }
-        SDL_SetTextureScaleMode(p.Texture.get(), SDL_ScaleModeLinear);
-        p.Width = width;
-        p.Height = height;
-    }
+void Window::Draw(SDL_Texture* texture, const Placement& place, SDL_Texture* destination) {
     SDL_Renderer* r = renderer_.get();
-    if (SDL_SetRenderTarget(r, p.Texture.get()) != 0) {
-        prescale_works_ = false;
+    if (place.PrescaleWidth != 0 && targets_work_) {
+        if (!prescaled_ || prescaled_width_ != place.PrescaleWidth ||
+            prescaled_height_ != place.PrescaleHeight) {
+            prescaled_.reset(SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888,
+                                               SDL_TEXTUREACCESS_TARGET, place.PrescaleWidth,
+                                               place.PrescaleHeight));
+            prescaled_width_ = place.PrescaleWidth;
+            prescaled_height_ = place.PrescaleHeight;
+            if (prescaled_) {
+                SDL_SetTextureScaleMode(prescaled_.get(), SDL_ScaleModeLinear);
+            }
+        }
+        if (prescaled_ && SDL_SetRenderTarget(r, prescaled_.get()) == 0) {
+            SDL_RenderCopy(r, texture, nullptr, nullptr);
+            SDL_SetRenderTarget(r, destination);
+            SDL_RenderCopy(r, prescaled_.get(), nullptr, &place.Target);
+            return;
+        }
+        targets_work_ = false;
+        SDL_SetRenderTarget(r, destination);
+    }
+    SDL_RenderCopy(r, texture, nullptr, &place.Target);
+}
+
+SDL_Texture* Window::FindComposed(const machine::Screen& screen, int width, int height) {
+    for (int k = 0; k < 2; ++k) {
+        const Composed& c = composed_[k];
+        if (c.Valid && c.Width == width && c.Height == height && c.Mode == mode_ &&
+            c.Palette == screen.Palette && c.Pixels == screen.Pixels) {
+            last_composed_ = k;
+            return c.Texture.get();
+        }
+    }
+    return nullptr;
+}
+
+SDL_Texture* Window::Compose(const machine::Screen& screen, SDL_Texture* texture,
+                             const Placement& place, int width, int height) {
+    if (!targets_work_) {
         return nullptr;
     }
-    SDL_RenderCopy(r, ScreenTexture(screen.Width, screen.Height), nullptr, nullptr);
+    const int k = 1 - last_composed_;
+    Composed& c = composed_[k];
+    SDL_Renderer* r = renderer_.get();
+    if (!c.Texture || c.Width != width || c.Height != height) {
+        c = Composed{};
+        c.Texture.reset(SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                          width, height));
+        c.Width = width;
+        c.Height = height;
+    }
+    if (!c.Texture || SDL_SetRenderTarget(r, c.Texture.get()) != 0) {
+        targets_work_ = false;
+        c = Composed{};
+        SDL_SetRenderTarget(r, nullptr);
+        return nullptr;
+    }
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    Draw(texture, place, c.Texture.get());
     SDL_SetRenderTarget(r, nullptr);
-    p.Valid = true;
-    p.Pixels = screen.Pixels;
-    p.Palette = screen.Palette;
-    last_prescaled_ = k;
-    return p.Texture.get();
+    c.Valid = true;
+    c.Mode = mode_;
+    c.Pixels = screen.Pixels;
+    c.Palette = screen.Palette;
+    last_composed_ = k;
+    return c.Texture.get();
 }
 
 void Window::Upload(SDL_Texture* texture, const machine::Screen& screen) {
@@ -217,32 +275,106 @@ bool Window::Show(const machine::Screen& screen) {
     if (same && !repaint_) {
         return false;
     }
-    SDL_Texture* texture = ScreenTexture(screen.Width, screen.Height);
-    if (texture == nullptr) {
-        return false;
-    }
-    if (!same) {
-        Upload(texture, screen);
-    }
     int output_width = 0;
     int output_height = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &output_width, &output_height);
-    const Placement place = PlaceScreen(screen.Width, screen.Height, screen.PixelAspectX,
-                                        screen.PixelAspectY, output_width, output_height);
-    SDL_Texture* prescaled = place.PrescaleWidth == 0 ? nullptr
-                                                      : PrescaledScreen(screen, place.PrescaleWidth,
-                                                                        place.PrescaleHeight);
     SDL_Renderer* r = renderer_.get();
-    SDL_SetRenderTarget(r, nullptr);
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-    SDL_RenderClear(r);
-    SDL_RenderCopy(r, prescaled != nullptr ? prescaled : texture, nullptr, &place.Target);
+    SDL_Texture* composed = FindComposed(screen, output_width, output_height);
+    const bool kept = composed != nullptr;
+    if (composed == nullptr) {
+        SDL_Texture* texture = ScreenTexture(screen.Width, screen.Height);
+        if (texture == nullptr) {
+            return false;
+        }
+        const int slot = screen.Width == 640 ? 0 : 1;
+        if (uploaded_palette_[slot] != screen.Palette || uploaded_pixels_[slot] != screen.Pixels) {
+            Upload(texture, screen);
+            uploaded_palette_[slot] = screen.Palette;
+            uploaded_pixels_[slot] = screen.Pixels;
+        }
+        const Placement place =
+            mode_ == ScaleMode::Sharp
+                ? PlaceSharp(screen.Width, screen.Height, output_width, output_height)
+                : PlaceScreen(screen.Width, screen.Height, screen.PixelAspectX, screen.PixelAspectY,
+                              output_width, output_height);
+        composed = Compose(screen, texture, place, output_width, output_height);
+        if (composed == nullptr) {
+            // No render targets: straight into the window, every time.
+            SDL_SetRenderTarget(r, nullptr);
+            SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+            SDL_RenderClear(r);
+            Draw(texture, place, nullptr);
+        }
+    }
+    if (composed != nullptr) {
+        SDL_SetRenderTarget(r, nullptr);
+        SDL_Rect changed{0, 0, output_width, output_height};
+        if (kept && !repaint_ && keeps_output_ && shown_width_ == screen.Width &&
+            shown_palette_ == screen.Palette && shown_output_width_ == output_width &&
+            shown_output_height_ == output_height && shown_mode_ == mode_) {
+            // The window still holds the picture before: blinking text
+            // changes a few cells, and only they are copied.
+            changed = ChangedArea(shown_pixels_, screen, output_width, output_height);
+        }
+        SDL_RenderCopy(r, composed, &changed, &changed);
+    }
     SDL_RenderPresent(r);
+    shown_output_width_ = output_width;
+    shown_output_height_ = output_height;
+    shown_mode_ = mode_;
     shown_width_ = screen.Width;
     shown_palette_ = screen.Palette;
     shown_pixels_ = screen.Pixels;
     repaint_ = false;
     return true;
+}
+
+SDL_Rect Window::ChangedArea(const std::vector<uint8_t>& before, const machine::Screen& screen,
+                             int output_width, int output_height) const {
+    int left = screen.Width, right = -1, top = screen.Height, bottom = -1;
+    for (int y = 0; y < screen.Height; ++y) {
+        const size_t row = static_cast<size_t>(y) * screen.Width;
+        if (std::memcmp(&before[row], &screen.Pixels[row], screen.Width) == 0) {
+            continue;
+        }
+        top = std::min(top, y);
+        bottom = y;
+        for (int x = 0; x < screen.Width; ++x) {
+            if (before[row + x] != screen.Pixels[row + x]) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    if (right < 0) {
+        return {0, 0, 0, 0};
+    }
+    const Placement place =
+        mode_ == ScaleMode::Sharp
+            ? PlaceSharp(screen.Width, screen.Height, output_width, output_height)
+            : PlaceScreen(screen.Width, screen.Height, screen.PixelAspectX, screen.PixelAspectY,
+                          output_width, output_height);
+    // The linear step reaches a pixel or so past a changed pixel's own area.
+    constexpr int kMargin = 2;
+    const SDL_Rect& t = place.Target;
+    const int x0 = std::max(0, t.x + left * t.w / screen.Width - kMargin);
+    const int x1 = std::min(output_width, t.x + (right + 1) * t.w / screen.Width + 1 + kMargin);
+    const int y0 = std::max(0, t.y + top * t.h / screen.Height - kMargin);
+    const int y1 = std::min(output_height, t.y + (bottom + 1) * t.h / screen.Height + 1 + kMargin);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void Window::DropTextures() {
+    graphics_texture_.reset();
+    text_texture_.reset();
+    prescaled_.reset();
+    for (Composed& c : composed_) {
+        c = Composed{};
+    }
+    for (auto& pixels : uploaded_pixels_) {
+        pixels.clear();
+    }
+    shown_width_ = 0;
 }
 
 void Window::HandleWindowEvent(const SDL_Event& event) {
@@ -263,18 +395,13 @@ void Window::HandleWindowEvent(const SDL_Event& event) {
             break;
         case SDL_RENDER_DEVICE_RESET:
             // Every texture is gone; the next Show makes and fills new ones.
-            graphics_texture_.reset();
-            text_texture_.reset();
-            for (Prescaled& p : prescaled_) {
-                p = Prescaled{};
-            }
-            shown_width_ = 0;
+            DropTextures();
             repaint_ = true;
             break;
         case SDL_RENDER_TARGETS_RESET:
-            // What was drawn into the prescaled pictures is gone.
-            for (Prescaled& p : prescaled_) {
-                p.Valid = false;
+            // What was drawn into the composed pictures is gone.
+            for (Composed& c : composed_) {
+                c.Valid = false;
             }
             repaint_ = true;
             break;
@@ -288,6 +415,11 @@ void Window::ToggleFullscreen() {
     SDL_SetWindowFullscreen(window_.get(), fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     repaint_ = true;
     settle_until_ticks_ = SDL_GetTicks64() + kSettleMs;
+}
+
+void Window::ToggleScaling() {
+    mode_ = mode_ == ScaleMode::Sharp ? ScaleMode::WholeNumbers : ScaleMode::Sharp;
+    repaint_ = true;
 }
 
 int Window::PollWithinMs() const {

@@ -1,14 +1,20 @@
-// The window: the machine's screen as a streaming texture, scaled by whole
-// numbers and letterboxed in black.
+// The window: the machine's screen as a streaming texture, scaled into the
+// window and letterboxed in black, in one of two ways.
 //
-// Graphics (640x480, square pixels) is copied with nearest neighbour at the
-// largest whole scale that fits. Text (720x400) is shown at 4:3: its height
-// is a whole multiple, its width 4/3 of that height; it is first scaled up
-// by whole numbers with nearest neighbour into a texture at least as wide
-// as the target, then scaled down to the target with one linear step, which
-// keeps the glyphs sharp without uneven columns. Blinking text alternates
-// between two pictures, so the last two prescaled pictures are kept and a
-// blink costs only the linear step.
+// Sharp (the default): graphics (640x480) and text (720x400) fill the same
+// 4:3 area, as large as the window holds, as on a VGA monitor. The picture
+// is enlarged by whole numbers in each direction with nearest neighbour to
+// at least the area's size, then brought to its exact size with one linear
+// step, which keeps pixels crisp at any size without uneven rows or
+// columns.
+//
+// Whole numbers: graphics with square pixels at the largest whole scale
+// that fits; text at 4:3 with a whole multiple of its height, its width
+// 4/3 of that (nearest by whole numbers, then one linear step).
+//
+// Each picture the window showed last, composed at the window's size, is
+// kept (the last two: blinking text alternates between two pictures), so
+// that showing one again is a single unscaled copy.
 #pragma once
 
 #include <SDL.h>
@@ -22,28 +28,43 @@
 
 namespace host::sdl {
 
+enum class ScaleMode {
+    Sharp,
+    WholeNumbers,
+};
+
 struct Placement {
     SDL_Rect Target;     // where the picture lands in the window's output
     int PrescaleWidth;   // 0: the texture goes straight to Target, nearest neighbour
     int PrescaleHeight;  // otherwise: nearest into this size, then linear to Target
 };
 
-// Where a width x height picture whose pixels have the shape
+// Whole numbers: where a width x height picture whose pixels have the shape
 // aspect_x:aspect_y lands in an output of output_width x output_height.
 Placement PlaceScreen(int width, int height, int aspect_x, int aspect_y, int output_width,
                       int output_height);
 
-// The first window is 640x480 times this: the largest whole multiple that
-// fits three quarters of the desktop, at least 1.
-int FirstWindowScale(int desktop_width, int desktop_height);
+// Sharp: where a width x height picture lands in the largest 4:3 area of
+// the output, centred.
+Placement PlaceSharp(int width, int height, int output_width, int output_height);
 
 inline constexpr int kMinWindowWidth = 640;
 inline constexpr int kMinWindowHeight = 480;
 
+struct WindowSize {
+    int Width;
+    int Height;
+};
+
+// The first window: 4:3, about three quarters of the desktop's height (and
+// no wider than three quarters of its width), at least 640x480.
+WindowSize FirstWindowSize(int desktop_width, int desktop_height);
+
 class Window {
   public:
-    // scale: the first size is 640*scale x 480*scale; 0 chooses by the
-    // desktop. Throws SdlError when no window can be opened.
+    // scale: 0 opens the window by the desktop's size with sharp scaling;
+    // N opens it at 640N x 480N with whole numbers. Throws SdlError when no
+    // window can be opened.
     explicit Window(int scale);
 
     // Presents screen unless it is what the window shows already and
@@ -54,6 +75,9 @@ class Window {
     void HandleWindowEvent(const SDL_Event& event);
 
     void ToggleFullscreen();
+    // Sharp to whole numbers and back.
+    void ToggleScaling();
+    ScaleMode Scaling() const { return mode_; }
     // How soon the host should look at events again without one arriving
     // (-1: no need): after a fullscreen switch the window manager's answer
     // may not wake the event wait.
@@ -62,32 +86,56 @@ class Window {
     Uint32 Id() const { return SDL_GetWindowID(window_.get()); }
 
   private:
-    // A prescaled picture and what it shows.
-    struct Prescaled {
+    // A picture composed at the window's output size, and what it shows.
+    struct Composed {
         TexturePtr Texture;
         int Width = 0;
         int Height = 0;
         bool Valid = false;
+        ScaleMode Mode = ScaleMode::Sharp;
         std::vector<uint8_t> Pixels;
         std::array<std::array<uint8_t, 3>, 16> Palette{};
     };
 
     SDL_Texture* ScreenTexture(int width, int height);
-    // The screen prescaled to width x height, made now if it is not kept.
-    SDL_Texture* PrescaledScreen(const machine::Screen& screen, int width, int height);
+    // The screen texture through the placement into destination (null: the
+    // window), which must be the current render target.
+    void Draw(SDL_Texture* texture, const Placement& place, SDL_Texture* destination);
+    // A kept composed picture of screen at this size, or null.
+    SDL_Texture* FindComposed(const machine::Screen& screen, int width, int height);
+    // A composed picture of screen made now, or null if the renderer has
+    // no render targets.
+    SDL_Texture* Compose(const machine::Screen& screen, SDL_Texture* texture,
+                         const Placement& place, int width, int height);
     void Upload(SDL_Texture* texture, const machine::Screen& screen);
+    // Where in the output the pixels that differ between before and screen
+    // land (empty when none does).
+    SDL_Rect ChangedArea(const std::vector<uint8_t>& before, const machine::Screen& screen,
+                         int output_width, int output_height) const;
+    void DropTextures();
 
     Subsystem video_;
     WindowPtr window_;
     RendererPtr renderer_;
     TexturePtr graphics_texture_;  // 640x480
     TexturePtr text_texture_;      // 720x400
-    std::array<Prescaled, 2> prescaled_;
-    int last_prescaled_ = 0;      // the one used last; the other is replaced first
-    bool prescale_works_ = true;  // false if the renderer has no render targets
+    TexturePtr prescaled_;         // the nearest step of a two-step scaling
+    int prescaled_width_ = 0;
+    int prescaled_height_ = 0;
+    std::array<Composed, 2> composed_;
+    int last_composed_ = 0;      // the one shown last; the other is replaced first
+    bool targets_work_ = true;   // false if the renderer has no render targets
+    bool keeps_output_ = false;  // the output holds its picture from one present to the next
+    ScaleMode mode_ = ScaleMode::Sharp;
     bool repaint_ = true;
     Uint64 settle_until_ticks_ = 0;  // look at events often until then
-    // What the window shows now; the screen texture of its size holds it.
+    // What the screen textures hold: the screen last uploaded into each.
+    std::array<std::vector<uint8_t>, 2> uploaded_pixels_;
+    std::array<std::array<std::array<uint8_t, 3>, 16>, 2> uploaded_palette_{};
+    // What the window shows now.
+    int shown_output_width_ = 0;
+    int shown_output_height_ = 0;
+    ScaleMode shown_mode_ = ScaleMode::Sharp;
     int shown_width_ = 0;
     std::vector<uint8_t> shown_pixels_;
     std::array<std::array<uint8_t, 3>, 16> shown_palette_{};

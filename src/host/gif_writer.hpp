@@ -1,0 +1,79 @@
+// Animated GIF movies of the machine's screen: one frame each time the
+// host hands one over, each shown until the next one's time, and the
+// sixteen colours of each frame as the screen has them. Frames are 640x480;
+// text mode is shown in the same area, as a VGA monitor fills its 4:3
+// screen with either mode.
+//
+// Only what changed is stored: each frame is the smallest rectangle around
+// the pixels whose colour differs from the frame before, left over the
+// previous picture. A frame whose palette differs from the first frame's
+// carries its own colour table. A frame that changes nothing only makes the
+// one before last longer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machine/screen.hpp"
+
+struct GifFileType;  // giflib's, kept out of the header
+
+namespace host {
+
+inline constexpr int kMovieWidth = 640;
+inline constexpr int kMovieHeight = 480;
+
+// screen as a 640x480 movie frame. Graphics stays as it is; text mode's
+// 720x400 loses the ninth column of every cell (the 8-dot font of the same
+// glyphs) and has its rows stretched by 6/5 to the nearest.
+machine::Screen MovieFrame(const machine::Screen& screen);
+
+class GifMovie {
+  public:
+    // Opens path for writing; Error() tells why when it could not.
+    explicit GifMovie(const std::filesystem::path& path);
+    ~GifMovie();
+    GifMovie(const GifMovie&) = delete;
+    GifMovie& operator=(const GifMovie&) = delete;
+
+    // The first error met (opening or writing), empty while all is well.
+    const std::string& Error() const { return error_; }
+
+    // The screen as it shows from at_ms on (milliseconds, non-decreasing).
+    void AddFrame(const machine::Screen& screen, int64_t at_ms);
+
+    // The last frame lasts until end_ms; writes the end of the file. Returns
+    // Error(). Further frames are ignored.
+    const std::string& Finish(int64_t end_ms);
+
+  private:
+    struct Pending {
+        int Left = 0, Top = 0, Width = 0, Height = 0;
+        std::vector<uint8_t> Pixels;  // Width * Height colour numbers
+        std::array<std::array<uint8_t, 3>, 16> Palette{};
+        int64_t AtMs = 0;
+    };
+
+    struct GifCloser {
+        void operator()(GifFileType* gif) const;
+    };
+
+    void Begin(const machine::Screen& first);
+    void WritePending(int64_t until_ms);
+    void Fail(const char* what);
+
+    std::filesystem::path path_;
+    std::string error_;
+    std::unique_ptr<GifFileType, GifCloser> gif_;
+    bool finished_ = false;
+    bool have_pending_ = false;
+    Pending pending_;
+    std::array<std::array<uint8_t, 3>, 16> global_palette_{};
+    std::vector<uint32_t> shown_;  // the colour of each pixel as the movie shows it so far
+};
+
+}  // namespace host

@@ -1,0 +1,30 @@
+#include "host/sdl/status_title.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+namespace host::sdl {
+
+std::string StatusTitle(const control::Status& status) {
+    if (!status.InKeyLoop) {
+        return "affine-demo: press a key to begin";
+    }
+    // Tenths of a degree, so that the rounding decides the range and no
+    // "-0.0" or "180.0 and -180.0" pair can appear.
+    long tenths = std::lround(status.AngleDegrees * 10.0) % 3600;
+    if (tenths > 1800) {
+        tenths -= 3600;
+    } else if (tenths <= -1800) {
+        tenths += 3600;
+    }
+    const char* waits = status.SourceFixed ? "source fixed: Enter copies it into the frame"
+                                           : "Enter fixes the frame as the source";
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "affine-demo: %s \u2014 frame at (%d, %d), %d\u00d7%d, turned %s%ld.%ld\u00b0",
+                  waits, status.X, status.Y, status.Width, status.Height, tenths < 0 ? "-" : "",
+                  std::labs(tenths) / 10, std::labs(tenths) % 10);
+    return text;
+}
+
+}  // namespace host::sdl

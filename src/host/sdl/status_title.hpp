@@ -1,0 +1,16 @@
+// The window's title: what the program waits for, in plain words, and where
+// the frame stands.
+#pragma once
+
+#include <string>
+
+#include "control/control.hpp"
+
+namespace host::sdl {
+
+// For example "affine-demo: Enter fixes the frame as the source - frame at
+// (25, 40), 120x110, turned 13.8°" (with a multiplication sign and a dash).
+// The angle is counter-clockwise, brought into (-180, 180].
+std::string StatusTitle(const control::Status& status);
+
+}  // namespace host::sdl
