@@ -6,8 +6,9 @@
 #include <cstdint>
 
 extern "C" {
-// Draws width x height RGBA pixels on the canvas, resizing it to match.
-void web_present(const uint8_t* rgba, int width, int height);
+// Draws rows first_row to first_row + row_count - 1 of width x height RGBA
+// pixels on the canvas, resizing it to match.
+void web_present(const uint8_t* rgba, int width, int height, int first_row, int row_count);
 // Sleeps until the page queues a key, a break or a picture, or timeout_ms
 // (never when negative) have passed. Meanwhile the page says "waiting".
 void web_wait_for_key(int timeout_ms);

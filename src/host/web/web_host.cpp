@@ -5,7 +5,9 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
+#include <utility>
 
 #include "host/web/page_calls.hpp"
 
@@ -43,20 +45,40 @@ void WebHost::QueueBreak() {
 
 void WebHost::Present(const machine::HostView& machine) {
     machine.Render(screen_, machine::BlinkPhase::FromClock);
-    if (shown_once_ && screen_.Width == shown_.Width && screen_.Pixels == shown_.Pixels &&
+    const int width = screen_.Width;
+    const int height = screen_.Height;
+    // Only the rows that changed are drawn again: a blinking cursor is two
+    // scan lines, not the whole screen.
+    int first = 0;
+    int last = height - 1;
+    if (shown_once_ && width == shown_.Width && height == shown_.Height &&
         screen_.Palette == shown_.Palette) {
-        return;
+        auto row_same = [&](int y) {
+            const auto row = static_cast<std::ptrdiff_t>(y) * width;
+            return std::equal(screen_.Pixels.begin() + row, screen_.Pixels.begin() + row + width,
+                              shown_.Pixels.begin() + row);
+        };
+        while (first < height && row_same(first)) {
+            ++first;
+        }
+        if (first == height) {
+            return;
+        }
+        while (row_same(last)) {
+            --last;
+        }
     }
     rgba_.resize(screen_.Pixels.size() * 4);
-    for (size_t i = 0; i < screen_.Pixels.size(); ++i) {
+    for (size_t i = static_cast<size_t>(first) * width; i < static_cast<size_t>(last + 1) * width;
+         ++i) {
         const auto& colour = screen_.Palette[screen_.Pixels[i] & 0x0F];
         rgba_[i * 4 + 0] = colour[0];
         rgba_[i * 4 + 1] = colour[1];
         rgba_[i * 4 + 2] = colour[2];
         rgba_[i * 4 + 3] = 0xFF;
     }
-    web_present(rgba_.data(), screen_.Width, screen_.Height);
-    shown_ = screen_;
+    web_present(rgba_.data(), width, height, first, last + 1 - first);
+    std::swap(shown_, screen_);
     shown_once_ = true;
 }
 

@@ -3,8 +3,9 @@
 // unwound, the browser runs its event loop, and the page wakes the
 // program when there is something for it.
 mergeInto(LibraryManager.library, {
-  web_present: function (rgba, width, height) {
-    AffinePage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+  web_present: function (rgba, width, height, first_row, row_count) {
+    AffinePage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
+                       first_row, row_count);
   },
   web_wait_for_key: function (timeout_ms) {
     return Asyncify.handleSleep(function (wakeUp) {

@@ -44,13 +44,16 @@ var AffinePage = (function () {
   }
 
   // ---- the screen
-  function present(rgba, width, height) {
+  // rgba: the whole screen; only its rows firstRow.. firstRow + rowCount - 1
+  // changed.
+  function present(rgba, width, height, firstRow, rowCount) {
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
       layout();
     }
-    context.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+    const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
+    context.putImageData(new ImageData(pixels, width, height), 0, 0, 0, firstRow, width, rowCount);
   }
 
   // The largest 4:3 area that fits, both modes alike (text's 720x400 has
@@ -406,16 +409,29 @@ var AffinePage = (function () {
         URL.revokeObjectURL(url);
       }
     }
-    const width = source.naturalWidth || source.width;
-    const height = source.naturalHeight || source.height;
+    let width = source.naturalWidth || source.width;
+    let height = source.naturalHeight || source.height;
     if (!width || !height) {
       throw new Error('the picture has no size');
+    }
+    // The converter scales pictures of up to this many pixels itself, so
+    // they come out as on the desktop; a larger photo is first brought down
+    // to that many by the browser, which keeps the page's memory bounded.
+    const wholePixels = 1 << 24;
+    if (width * height > wholePixels) {
+      const shrink = Math.sqrt(wholePixels / (width * height));
+      width = Math.max(1, Math.floor(width * shrink));
+      height = Math.max(1, Math.floor(height * shrink));
     }
     const work = document.createElement('canvas');
     work.width = width;
     work.height = height;
     const workContext = work.getContext('2d', { willReadFrequently: true });
+    workContext.imageSmoothingQuality = 'high';
     workContext.drawImage(source, 0, 0, width, height);
+    if (source.close) {
+      source.close();
+    }
     return workContext.getImageData(0, 0, width, height);
   }
 
