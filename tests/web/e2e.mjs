@@ -251,8 +251,9 @@ async function ended(page) {
   return (await page.evaluate(() => document.body.dataset.state)).startsWith('ended:');
 }
 
-// Plays steps into a page and checks it against the runner's session.
-// actions.picture: a file opened through the chooser before the steps.
+// Plays steps into a page and checks it against the runner's session:
+// typed, or tapped on the on-screen keys (touch); before(page) acts first,
+// breakKey is the key pressed with Ctrl for Break.
 async function playSession(name, browser, url, steps, native,
                            { touch = false, before, breakKey } = {}) {
   const opened = await openPage(browser, url, touch);
