@@ -480,7 +480,8 @@ def png_size(path):
 
 def case_modifiers(args, display, directory):
     """Shift, Ctrl or Alt alone give no character and leave the title
-    screen standing; the first key that gives one leaves it."""
+    screen standing; the first key that gives one leaves it. With NumLock
+    on, Shift with a keypad arrow resizes."""
     capture = os.path.join(directory, "capture")
 
     def shot(name):
@@ -505,6 +506,13 @@ def case_modifiers(args, display, directory):
               "the title screen went away after modifiers alone")
         demo.press(["a"])
         check(shot("image0002.png") == (640, 480), "a letter did not leave the title screen")
+        # With NumLock on, Shift with a keypad arrow resizes as Shift with
+        # the grey arrow does; without Shift the keypad types its digit.
+        demo.xdotool("key", "Num_Lock")
+        demo.press(["shift:KP_Right", "shift:KP_Down", "KP_Right"])
+        demo.wait_idle()
+        _, snapshot = headless_snapshot(args, directory, ["a", "shift:Right", "shift:Down", "6"])
+        compare_scaled(demo.screenshot(), snapshot, SCALE, 0, 0)
         demo.press(["Escape"])
         check(demo.wait_exit() == 0, "Esc")
     finally:
