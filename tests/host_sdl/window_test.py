@@ -371,7 +371,7 @@ def case_break(args, display, directory):
             demo.press(["Return", "Return", "Return", "Down"])
             demo.press([key], counted=False)
             code = demo.wait_exit()
-            check(code == 255, f"{key} ended with {code}")
+            check(code == 255, f"{key} ended with {code}:\n" + "\n".join(demo.lines()))
         finally:
             demo.kill()
         if env:
