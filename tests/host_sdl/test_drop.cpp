@@ -163,7 +163,8 @@ TEST(Drop, NoPictureIsSaidOnceWithTheFolder) {
                        " (name one: affine-demo PICTURE, or drop one on the window)\n");
 }
 
-// An X server of its own for the test, on a display number it picks.
+// An X server of its own for the test, on a display number it picks; kept
+// as it is when a test's window closes (no reset between the tests).
 pid_t StartXvfb() {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -173,8 +174,8 @@ pid_t StartXvfb() {
     if (pid == 0) {
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", "1024x768x24",
+               "-nolisten", "tcp", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
