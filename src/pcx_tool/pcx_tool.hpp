@@ -68,7 +68,9 @@ ReadResult DecodeGif(std::span<const std::uint8_t> bytes, Extent extent = Extent
 ReadResult DecodeWebp(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
 ReadResult DecodeHeif(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
 
-// The whole file, or why not (the system's message).
+// The whole file, or why not (the system's message). A file whose first
+// block shows no kind of picture is read no further: that is all a reader
+// looks at to refuse it.
 struct FileBytes {
     std::vector<std::uint8_t> Bytes;
     std::string Error;

@@ -31,14 +31,18 @@ bool HaveTools() {
         GTEST_SKIP() << "needs imagemagick, webp, libjpeg-turbo-progs and exif (Debian)"; \
     }
 
-// The four-area picture as a PNG in dir, and its name.
-std::string MakeAreas(const ScratchDir& dir) {
-    const auto run = dir.Run("cd '" + dir.Path().string() +
-                             "' && convert -size 200x100 xc:'#ff0000' -fill '#0000ff' -draw "
-                             "'rectangle 100,0 199,49' -fill '#ffffff' -draw 'rectangle 0,50 "
-                             "99,99' -fill '#00aa00' -draw 'rectangle 100,50 199,99' areas.png");
+// The four-area picture (width x height, the areas its quarters) as
+// areas.png in dir.
+void MakeAreas(const ScratchDir& dir, int width = 200, int height = 100) {
+    const std::string w = std::to_string(width - 1), h = std::to_string(height - 1);
+    const std::string cx = std::to_string(width / 2), cy = std::to_string(height / 2);
+    const std::string cx1 = std::to_string(width / 2 - 1), cy1 = std::to_string(height / 2 - 1);
+    const auto run = dir.Run(
+        "cd '" + dir.Path().string() + "' && convert -size " + std::to_string(width) + "x" +
+        std::to_string(height) + " xc:'#ff0000' -fill '#0000ff' -draw 'rectangle " + cx + ",0 " +
+        w + "," + cy1 + "' -fill '#ffffff' -draw 'rectangle 0," + cy + " " + cx1 + "," + h +
+        "' -fill '#00aa00' -draw 'rectangle " + cx + "," + cy + " " + w + "," + h + "' areas.png");
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
-    return "areas.png";
 }
 
 // Every channel within tolerance.
@@ -137,8 +141,10 @@ TEST(Formats, PhotosStandUprightInEveryExifOrientation) {
     const char* kStored[9] = {nullptr,     "",           "-flop",       "-rotate 180",
                               "-flip",     "-transpose", "-rotate -90", "-transverse",
                               "-rotate 90"};
+    // Larger than the screen, so that the top-left part the screen shows
+    // unscaled holds some of every area.
     ScratchDir dir;
-    MakeAreas(dir);
+    MakeAreas(dir, 1000, 600);
     for (int o = 1; o <= 8; ++o) {
         SCOPED_TRACE(testing::Message() << "orientation " << o);
         const std::string name = "o" + std::to_string(o) + ".jpg";
@@ -152,12 +158,17 @@ TEST(Formats, PhotosStandUprightInEveryExifOrientation) {
             const auto read = pcx_tool::DecodeImage(file, extent);
             ASSERT_TRUE(read.Picture.has_value()) << read.Error;
             const bool whole = extent == pcx_tool::Extent::Whole;
-            ExpectAreas(*read.Picture, whole ? 200 : 616, whole ? 100 : 308, false, 12);
+            ExpectAreas(*read.Picture, whole ? 1000 : 616, whole ? 600 : 370, false, 12);
         }
         // The part the screen shows without scaling is the upright top-left.
         const auto cut = pcx_tool::DecodeImage(file, pcx_tool::Extent::TopLeft);
         ASSERT_TRUE(cut.Picture.has_value()) << cut.Error;
-        ExpectAreas(*cut.Picture, 200, 100, false, 12);
+        ASSERT_EQ(cut.Picture->Width, 616);
+        ASSERT_EQ(cut.Picture->Height, 432);
+        EXPECT_TRUE(Near(cut.Picture->At(100, 100), kTopLeft, 12));
+        EXPECT_TRUE(Near(cut.Picture->At(600, 100), kTopRight, 12));
+        EXPECT_TRUE(Near(cut.Picture->At(100, 420), kBottomLeft, 12));
+        EXPECT_TRUE(Near(cut.Picture->At(600, 420), kBottomRight, 12));
     }
 }
 

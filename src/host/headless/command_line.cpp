@@ -10,12 +10,15 @@
 namespace host {
 
 const char* const kHeadlessUsage =
-    "usage: affine-demo-headless [--out DIR] [--trace FILE] [-C DIR] (SCRIPT | --keys TEXT)\n"
+    "usage: affine-demo-headless [--out DIR] [--trace FILE] [-C DIR] [--picture FILE]\n"
+    "                            (SCRIPT | --keys TEXT)\n"
     "  SCRIPT       key script file, - for standard input\n"
     "  --keys TEXT  the key script inline\n"
     "  --out DIR    where snapshots go (default: the current directory)\n"
     "  --trace FILE one line per tone (tone HZ MS) and the exit code (exit CODE)\n"
-    "  -C DIR       the program's current directory (default: the current directory)\n";
+    "  -C DIR       the program's current directory (default: the current directory)\n"
+    "  --picture FILE  a picture (JPEG, PNG, WebP, GIF, HEIC, AVIF, netpbm or PCX)\n"
+    "               served to the program as my.pcx in place of the file\n";
 
 namespace {
 
@@ -54,6 +57,11 @@ std::variant<RunOptions, ExitAtOnce> ParseCommandLine(int argc, const char* cons
                 return UsageError("-C needs a directory");
             }
             options.Directory = text;
+        } else if (arg == "--picture") {
+            if (!value(text)) {
+                return UsageError("--picture needs a file");
+            }
+            options.Picture = text;
         } else if (arg == "--keys") {
             if (have_script) {
                 return UsageError("give one script: a file or --keys");
