@@ -7,9 +7,22 @@
 
 #include "real/real.hpp"
 
+#if defined(__EMSCRIPTEN__)
+// WebAssembly's long double is quadruple precision, with the C library's
+// own sine and cosine.
+typedef long double Quad;
+static_assert(sizeof(Quad) == 16 && __LDBL_MANT_DIG__ == 113);
+static Quad sinq(Quad x) {
+    return sinl(x);
+}
+static Quad cosq(Quad x) {
+    return cosl(x);
+}
+#else
 __extension__ typedef __float128 Quad;
 extern "C" Quad sinq(Quad);
 extern "C" Quad cosq(Quad);
+#endif
 
 namespace {
 

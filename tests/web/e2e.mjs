@@ -1,0 +1,501 @@
+// End to end in a real browser: the page (build-web/affine-demo.html),
+// served on 127.0.0.1 and opened from the file, plays the key scripts with
+// real key events, taps and a picture opened through the chooser; at each
+// snap the canvas must equal the headless runner's snapshot of the same
+// session pixel for pixel, and the exit status and tones must match its
+// trace.
+//
+//   node e2e.mjs --page PAGE --headless RUNNER --converter PCX_TOOL
+//                --picture-dir DIR [--jobs N] [--only REGEX] [--failures DIR]
+//                SCRIPT...
+//
+// DIR holds the my.pcx the page embeds, so that both sides show the same
+// picture. --only plays the checks whose names match; --failures keeps
+// the canvas and the snapshot of every snap that differs, as PNG files
+// (NAME-canvas.png, NAME-runner.png). Prints one line per check and "web: N passed, N failed" last;
+// the exit status is 1 when a check failed.
+import { execFile } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { promisify } from 'node:util';
+import { PNG } from 'pngjs';
+
+import { launchChromium } from './browser.mjs';
+import { parseKeyScript } from './key_script.mjs';
+
+const run = promisify(execFile);
+const kWaitMs = 60000;
+
+function parseArgs(argv) {
+  const options = { scripts: [], jobs: 4 };
+  for (let i = 0; i < argv.length; ++i) {
+    const flag = argv[i];
+    const value = () => {
+      if (i + 1 >= argv.length) {
+        throw new Error(`${flag} needs a value`);
+      }
+      return argv[++i];
+    };
+    if (flag === '--page') options.page = value();
+    else if (flag === '--headless') options.headless = value();
+    else if (flag === '--converter') options.converter = value();
+    else if (flag === '--picture-dir') options.pictureDir = value();
+    else if (flag === '--jobs') options.jobs = Number(value());
+    else if (flag === '--only') options.only = new RegExp(value());
+    else if (flag === '--failures') options.failures = value();
+    else if (flag.startsWith('--')) throw new Error(`unknown option ${flag}`);
+    else options.scripts.push(flag);
+  }
+  for (const need of ['page', 'headless', 'converter', 'pictureDir']) {
+    if (!options[need]) {
+      throw new Error(`--${need.replace(/[A-Z]/g, (c) => '-' + c.toLowerCase())} is required`);
+    }
+  }
+  return options;
+}
+
+// ---- the native side: the headless runner's snapshots, tones and exit status
+
+async function runNative(options, script, directory, work) {
+  const out = path.join(work, 'native');
+  const trace = path.join(work, 'trace');
+  let code = 0;
+  try {
+    await run(options.headless, ['--out', out, '--trace', trace, '-C', directory, script]);
+  } catch (e) {
+    if (typeof e.code !== 'number') {
+      throw e;
+    }
+    code = e.code;
+  }
+  const snaps = fs.existsSync(out)
+    ? fs.readdirSync(out).filter((f) => /^\d{3}\.png$/.test(f)).sort()
+      .map((f) => PNG.sync.read(fs.readFileSync(path.join(out, f))))
+    : [];
+  // A refused script leaves no trace.
+  const traced = fs.existsSync(trace) ? fs.readFileSync(trace, 'utf8') : '';
+  const tones = traced.split('\n')
+    .map((line) => line.match(/^tone (\d+) (\d+)$/)).filter(Boolean)
+    .map((m) => ({ hz: Number(m[1]), ms: Number(m[2]) }));
+  return { code, snaps, tones };
+}
+
+// ---- the page
+
+function idle() {
+  const state = document.body.dataset.state;
+  return (state === 'waiting' && window.affineDemo.keysQueued === 0) || state.startsWith('ended:');
+}
+
+async function waitIdle(page) {
+  await page.waitForFunction(idle, { polling: 5, timeout: kWaitMs });
+  return page.evaluate(() => document.body.dataset.state);
+}
+
+async function readCanvas(page) {
+  const shot = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = '';
+    for (let i = 0; i < data.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+    }
+    return { width: canvas.width, height: canvas.height, rgba: btoa(text) };
+  });
+  return { width: shot.width, height: shot.height, data: Buffer.from(shot.rgba, 'base64') };
+}
+
+// Where the canvas differs from a snapshot (palette colours per pixel), or null.
+function difference(canvas, snap) {
+  if (canvas.width !== snap.width || canvas.height !== snap.height) {
+    return `canvas ${canvas.width}x${canvas.height}, snapshot ${snap.width}x${snap.height}`;
+  }
+  let count = 0;
+  let first = null;
+  for (let i = 0; i < snap.width * snap.height; ++i) {
+    const p = i * 4;
+    if (canvas.data[p] !== snap.data[p] || canvas.data[p + 1] !== snap.data[p + 1] ||
+        canvas.data[p + 2] !== snap.data[p + 2]) {
+      count += 1;
+      first ??= i;
+    }
+  }
+  if (count === 0) {
+    return null;
+  }
+  const at = (b, i) => `rgb(${b[i * 4]},${b[i * 4 + 1]},${b[i * 4 + 2]})`;
+  return `${count} pixels differ, the first at (${first % snap.width}, ` +
+         `${Math.floor(first / snap.width)}): ${at(canvas.data, first)} for ${at(snap.data, first)}`;
+}
+
+let failures = null;  // where keepFailure writes, if anywhere
+
+function keepFailure(session, index, canvas, snap) {
+  if (failures === null) {
+    return;
+  }
+  fs.mkdirSync(failures, { recursive: true });
+  const name = `${session.name.replace(/[^A-Za-z0-9]+/g, '_')}-${index + 1}`;
+  const png = new PNG({ width: canvas.width, height: canvas.height });
+  canvas.data.copy(png.data);
+  fs.writeFileSync(path.join(failures, `${name}-canvas.png`), PNG.sync.write(png));
+  fs.writeFileSync(path.join(failures, `${name}-runner.png`), PNG.sync.write(snap));
+}
+
+// The canvas once the program waits, against the next snapshot. Text mode
+// blinks by the page's clock, and snapshots show blinking text in its
+// visible phase: there the canvas gets one blink period to show it.
+async function checkSnap(page, session, native) {
+  const state = await waitIdle(page);
+  const index = session.snaps;
+  session.snaps += 1;
+  const snap = native.snaps[index];
+  if (snap === undefined) {
+    throw new Error(`snap ${index + 1} in state ${state}: the runner took ${native.snaps.length}`);
+  }
+  const deadline = Date.now() + 700;
+  for (;;) {
+    const canvas = await readCanvas(page);
+    const wrong = difference(canvas, snap);
+    if (wrong === null) {
+      return;
+    }
+    if (snap.width !== 720 || Date.now() > deadline) {
+      keepFailure(session, index, canvas, snap);
+      throw new Error(`snap ${index + 1}: ${wrong}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 30));
+  }
+}
+
+async function openPage(browser, url, touch) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('console', (m) => {
+    // The server has no icon for the tab, which the browser asks for.
+    if (m.type() === 'error' && !m.location()?.url?.endsWith('/favicon.ico')) {
+      errors.push(m.text());
+    }
+  });
+  await page.setViewport({ width: 1000, height: 800, hasTouch: touch });
+  // Each page is the focused window, as a person's one would be: focus
+  // moving to another page here would make the page forget a held Shift.
+  const cdp = await page.createCDPSession();
+  await cdp.send('Emulation.setFocusEmulationEnabled', { enabled: true });
+  const start = Date.now();
+  await page.goto(url, { waitUntil: 'load' });
+  await page.evaluate(() => {
+    window.addEventListener('blur', () => console.error('the page lost the focus'));
+  });
+  await page.waitForFunction(() => document.body.dataset.state === 'waiting',
+                             { polling: 5, timeout: kWaitMs });
+  return { page, errors, loadMs: Date.now() - start };
+}
+
+// Keys as typed: Shift is live in the program (it reads the key's state
+// when it handles the key), so a Shift+ key holds Shift until the program
+// is done with it, as a person would; Break waits for the keys before it,
+// since the page's break acts ahead of keys still queued. Other keys go at
+// once, queued while the program works.
+async function typeStep(page, step, breakKey = 'Pause') {
+  if (step.kind === 'key') {
+    if (step.shift) {
+      await page.keyboard.down('Shift');
+      await page.keyboard.press(step.code);
+      await waitIdle(page);
+      await page.keyboard.up('Shift');
+    } else {
+      await page.keyboard.press(step.code);
+    }
+  } else if (step.kind === 'break') {
+    await waitIdle(page);
+    await page.keyboard.down('Control');
+    await page.keyboard.press(breakKey);
+    await page.keyboard.up('Control');
+  }
+}
+
+// The same keys on the on-screen keyboard: its Shift holds for the next key.
+const kTouchKeys = {
+  ArrowLeft: 'Left', ArrowRight: 'Right', ArrowUp: 'Up', ArrowDown: 'Down', PageUp: 'PgUp',
+  PageDown: 'PgDn', Enter: 'Enter', Space: 'Space', Escape: 'Esc', KeyX: 'AnyKey',
+};
+
+async function tapStep(page, step) {
+  if (step.kind !== 'key') {
+    throw new Error(`${step.kind} has no on-screen key`);
+  }
+  const name = kTouchKeys[step.code];
+  if (name === undefined) {
+    throw new Error(`${step.token} has no on-screen key`);
+  }
+  if (step.shift) {
+    await page.tap('#touch-keys [data-key="Shift"]');
+  }
+  await page.tap(`#touch-keys [data-key="${name}"]`);
+}
+
+async function showTouchKeys(page) {
+  if (await page.$eval('#touch-keys', (keys) => keys.checkVisibility())) {
+    throw new Error('the on-screen keys show before the page is touched');
+  }
+  await page.touchscreen.tap(500, 200);
+  await page.waitForSelector('#touch-keys [data-key="AnyKey"]', { visible: true });
+}
+
+async function ended(page) {
+  return (await page.evaluate(() => document.body.dataset.state)).startsWith('ended:');
+}
+
+// Plays steps into a page and checks it against the runner's session:
+// typed, or tapped on the on-screen keys (touch); before(page) acts first,
+// breakKey is the key pressed with Ctrl for Break.
+async function playSession(name, browser, url, steps, native,
+                           { touch = false, before, breakKey } = {}) {
+  const opened = await openPage(browser, url, touch);
+  const { page } = opened;
+  const session = { name, snaps: 0 };
+  try {
+    if (touch) {
+      await showTouchKeys(page);
+    }
+    if (before) {
+      await before(page, session, native);
+    }
+    for (const step of steps) {
+      if (step.kind === 'snap') {
+        await checkSnap(page, session, native);
+      } else if (!(await ended(page))) {
+        await (touch ? tapStep(page, step) : typeStep(page, step, breakKey));
+      }
+    }
+    const state = await waitIdle(page);
+    // The runner's 2: the script ran out while the program waits.
+    const want = native.code === 2 ? 'waiting' : `ended:${native.code}`;
+    if (state !== want) {
+      throw new Error(`state ${state}, the runner's exit status ${native.code} wants ${want}`);
+    }
+    if (session.snaps !== native.snaps.length) {
+      throw new Error(`${session.snaps} snaps, the runner took ${native.snaps.length}`);
+    }
+    const tones = await page.evaluate(() => window.affineDemo.tones);
+    if (JSON.stringify(tones) !== JSON.stringify(native.tones)) {
+      throw new Error(`tones ${JSON.stringify(tones)}, the runner's ${JSON.stringify(native.tones)}`);
+    }
+    if (opened.errors.length > 0) {
+      throw new Error(`the page reported: ${opened.errors.join('; ')}`);
+    }
+    return { loadMs: opened.loadMs, snaps: session.snaps, tones: tones.length };
+  } finally {
+    await page.close();
+  }
+}
+
+// ---- pictures opened through the chooser
+
+// A picture of gradients and hard edges that the converter scales up
+// (twice, to the whole 616x432 that the program shows) and dithers.
+function testPicture(file) {
+  const png = new PNG({ width: 308, height: 216 });
+  for (let y = 0; y < png.height; ++y) {
+    for (let x = 0; x < png.width; ++x) {
+      const p = (y * png.width + x) * 4;
+      const disc = (x - 200) ** 2 + (y - 90) ** 2 < 60 ** 2;
+      png.data[p] = disc ? 250 : Math.round((x * 255) / (png.width - 1));
+      png.data[p + 1] = disc ? 220 : Math.round((y * 255) / (png.height - 1));
+      png.data[p + 2] = (x >> 4) % 2 === (y >> 4) % 2 ? 40 : 160;
+      png.data[p + 3] = 255;
+    }
+  }
+  fs.writeFileSync(file, PNG.sync.write(png));
+}
+
+async function openThroughChooser(page, file) {
+  await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+  const chooser = await page.$('#open-picture');
+  await chooser.uploadFile(file);
+  const name = path.basename(file);
+  await page.waitForFunction((shown) => {
+    const status = document.getElementById('status').textContent;
+    if (status.startsWith(shown + ':')) {
+      throw new Error(status);
+    }
+    return status === `showing ${shown} as my.pcx`;
+  }, { polling: 5, timeout: kWaitMs }, name);
+}
+
+// ---- the checks
+
+class Report {
+  passed = 0;
+  failed = 0;
+  ok(name, detail) {
+    this.passed += 1;
+    console.log(`ok   ${name}${detail ? ` (${detail})` : ''}`);
+  }
+  fail(name, error) {
+    this.failed += 1;
+    console.log(`FAIL ${name}: ${error.message ?? error}`);
+  }
+}
+
+async function pool(tasks, jobs) {
+  let next = 0;
+  async function worker() {
+    while (next < tasks.length) {
+      await tasks[next++]();
+    }
+  }
+  await Promise.all(Array.from({ length: Math.min(jobs, tasks.length) }, worker));
+}
+
+function servePage(file) {
+  const body = fs.readFileSync(file);
+  const server = http.createServer((request, response) => {
+    if (request.url !== '/' && request.url !== '/affine-demo.html') {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(body);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => resolve(server));
+  });
+}
+
+async function main() {
+  const options = parseArgs(process.argv.slice(2));
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'affine-web-'));
+  const report = new Report();
+  const server = await servePage(options.page);
+  const origins = {
+    http: `http://127.0.0.1:${server.address().port}/affine-demo.html`,
+    file: pathToFileURL(path.resolve(options.page)).href,
+  };
+  const chromium = await launchChromium();
+  let dirs = 0;
+  const scratch = () => {
+    const dir = path.join(work, String(++dirs));
+    fs.mkdirSync(dir);
+    return dir;
+  };
+  failures = options.failures ?? null;
+  const check = (name, body) => async () => {
+    if (options.only && !options.only.test(name)) {
+      return;
+    }
+    try {
+      report.ok(name, await body(name));
+    } catch (e) {
+      report.fail(name, e);
+    }
+  };
+
+  try {
+    const tasks = [];
+    for (const script of options.scripts) {
+      const text = fs.readFileSync(script, 'utf8');
+      let steps;
+      try {
+        steps = parseKeyScript(text);
+      } catch (e) {
+        // The runner refuses it too: no session to play.
+        const native = await runNative(options, script, options.pictureDir, scratch());
+        tasks.push(check(`${script}: refused`, async () => {
+          if (native.code !== 64) {
+            throw new Error(`the page's reading refuses it (${e.message}), the runner exits ${native.code}`);
+          }
+        }));
+        continue;
+      }
+      const native = await runNative(options, script, options.pictureDir, scratch());
+      for (const [origin, url] of Object.entries(origins)) {
+        tasks.push(check(`${origin} ${script}`, async (name) => {
+          const r = await playSession(name, chromium.browser, url, steps, native);
+          return `${r.snaps} snaps, ${r.tones} tones, exit ${native.code}, loaded in ${r.loadMs} ms`;
+        }));
+      }
+      // Keyboards without Pause break with Ctrl+ScrollLock.
+      if (steps.some((step) => step.kind === 'break')) {
+        tasks.push(check(`file ${script}, Break as Ctrl+ScrollLock`, async (name) => {
+          await playSession(name, chromium.browser, origins.file, steps, native,
+                            { breakKey: 'ScrollLock' });
+        }));
+      }
+    }
+
+    // Tapped on the on-screen keys: the same snapshots as typed.
+    const touchScript = path.join(work, 'touch.keys');
+    fs.writeFileSync(touchScript, 'x snap Right*3 Shift+Down*2 Shift+Right PgUp*2 Enter ' +
+                                  'Left*20 Up*4 PgDn Enter snap Space snap Esc\n');
+    const touchSteps = parseKeyScript(fs.readFileSync(touchScript, 'utf8'));
+    const touchNative = await runNative(options, touchScript, options.pictureDir, scratch());
+    for (const [origin, url] of Object.entries(origins)) {
+      for (const touch of [true, false]) {
+        tasks.push(check(`${origin} on-screen keys, ${touch ? 'tapped' : 'typed'}`, async (name) => {
+          const r = await playSession(name, chromium.browser, url, touchSteps, touchNative, { touch });
+          return `${r.snaps} snaps`;
+        }));
+      }
+    }
+
+    // Pictures through the chooser, against the runner with the converter's
+    // PCX as my.pcx, where the page shows an opened picture as Space shows
+    // my.pcx. A PNG, converted in the page, in the middle of a session: it
+    // covers all of the demo picture, which the program does not clear. A
+    // smaller PCX, taken as it is, on the title screen, which it leaves.
+    const png = path.join(work, 'gradients.png');
+    testPicture(png);
+    const converted = scratch();
+    await run(options.converter, [png, path.join(converted, 'my.pcx')]);
+    const pcxDir = scratch();
+    const pcx = path.join(pcxDir, 'plain.pcx');
+    await run(options.converter, ['--no-scale', '--no-dither', png, pcx]);
+    fs.copyFileSync(pcx, path.join(pcxDir, 'my.pcx'));
+    const nativeOf = async (keys, directory) => {
+      const script = path.join(scratch(), 'picture.keys');
+      fs.writeFileSync(script, keys + '\n');
+      return runNative(options, script, directory, scratch());
+    };
+    const nativePng = await nativeOf('x Right*4 Shift+Left*3 Space snap Esc', converted);
+    const nativePcx = await nativeOf('Space snap Esc', pcxDir);
+    const typeAll = async (page, text) => {
+      for (const step of parseKeyScript(text)) {
+        await typeStep(page, step);
+      }
+      await waitIdle(page);
+    };
+    const after = parseKeyScript('snap Esc');
+    for (const [origin, url] of Object.entries(origins)) {
+      tasks.push(check(`${origin} picture opened in a session: PNG`, async (name) => {
+        await playSession(name, chromium.browser, url, after, nativePng, {
+          before: async (page) => {
+            await typeAll(page, 'x Right*4 Shift+Left*3');
+            await openThroughChooser(page, png);
+          },
+        });
+      }));
+      tasks.push(check(`${origin} picture opened on the title screen: PCX`, async (name) => {
+        await playSession(name, chromium.browser, url, after, nativePcx, {
+          before: (page) => openThroughChooser(page, pcx),
+        });
+      }));
+    }
+    await pool(tasks, options.jobs);
+  } finally {
+    await chromium.close();
+    server.close();
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+  console.log(`web: ${report.passed} passed, ${report.failed} failed`);
+  process.exitCode = report.failed === 0 ? 0 : 1;
+}
+
+main().catch((e) => {
+  console.error(`web: ${e.stack ?? e}`);
+  process.exitCode = 1;
+});
