@@ -2,7 +2,7 @@
 // operation over a batch of independent operands), the conversions between
 // the six stored bytes and a Value, and the transfer's work for one sample
 // point in Real and in double. After the runs the ratio Real/double of the
-// sample point is printed on a line of its own.
+// sample point is printed as a figure.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "figures.hpp"
 #include "real/real.hpp"
 
 namespace {
@@ -326,62 +327,27 @@ BENCHMARK(BM_MixReal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MixDouble)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MixDoubleLround)->Unit(benchmark::kMicrosecond);
 
-// Keeps the fastest time per iteration of each mix for the ratio (of the
-// single runs, or the medians when only aggregates are reported).
-class MixReporter : public benchmark::ConsoleReporter {
-  public:
-    double RealTime = 0;
-    double DoubleTime = 0;
-    double LroundTime = 0;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            bool usable = run.run_type == Run::RT_Iteration || run.aggregate_name == "median";
-            if (!usable || run.error_occurred) {
-                continue;
-            }
-            double time = run.GetAdjustedRealTime();
-            const std::string& name = run.run_name.function_name;
-            if (name == "BM_MixReal") {
-                Keep(RealTime, time);
-            } else if (name == "BM_MixDouble") {
-                Keep(DoubleTime, time);
-            } else if (name == "BM_MixDoubleLround") {
-                Keep(LroundTime, time);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-  private:
-    static void Keep(double& best, double time) { best = best == 0 ? time : std::min(best, time); }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    MixReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    // Both walk the same grid: the same number of sample points, and nearly
-    // the same pixels (a half may fall the other way).
-    int64_t real_samples = 0;
-    int64_t double_samples = 0;
-    RealSampleGrid(RealGeometry(), real_samples);
-    DoubleSampleGrid(DoubleGeometry(), NearestDouble, double_samples);
-    std::printf("Sample points per grid: %lld Real, %lld double\n",
-                static_cast<long long>(real_samples), static_cast<long long>(double_samples));
-    if (reporter.RealTime > 0 && reporter.DoubleTime > 0) {
-        std::printf("Transfer sample point, Real/double: %.2f\n",
-                    reporter.RealTime / reporter.DoubleTime);
-    }
-    if (reporter.RealTime > 0 && reporter.LroundTime > 0) {
-        std::printf("Transfer sample point, Real/double with std::lround: %.2f\n",
-                    reporter.RealTime / reporter.LroundTime);
-    }
-    return 0;
+    return bench::RunWithFigures(argc, argv, [](const bench::Figures& figures) {
+        // Both walk the same grid: the same number of sample points, and
+        // nearly the same pixels (a half may fall the other way).
+        int64_t real_samples = 0;
+        int64_t double_samples = 0;
+        RealSampleGrid(RealGeometry(), real_samples);
+        DoubleSampleGrid(DoubleGeometry(), NearestDouble, double_samples);
+        std::printf("Sample points per grid: %lld Real, %lld double\n",
+                    static_cast<long long>(real_samples), static_cast<long long>(double_samples));
+        const double real_time = figures.Seconds("BM_MixReal");
+        const double double_time = figures.Seconds("BM_MixDouble");
+        const double lround_time = figures.Seconds("BM_MixDoubleLround");
+        if (real_time > 0 && lround_time > 0) {
+            std::printf("Transfer sample point, Real/double with std::lround: %.2f\n",
+                        real_time / lround_time);
+        }
+        if (double_time > 0) {
+            bench::PrintFigure("transfer sample point, Real/double", real_time / double_time, "");
+        }
+    });
 }
