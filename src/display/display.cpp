@@ -33,13 +33,12 @@ constexpr ModeLimits kModeTable[] = {
     {{0x11, 0x12}, 2, 639, 479, real::MakeReal(0x81, 0x00, 0x00, 0x00, 0x00, 0x00)},
 };
 
-constexpr uint16_t kGraphicsController = 0x3CE;
-constexpr uint8_t kGraphicsModeIndex = 0x05;
-constexpr uint8_t kBitMaskIndex = 0x08;
-constexpr uint8_t kReadMapSelectIndex = 0x04;
+using machine::kBitMaskIndex;
+using machine::kGraphicsModeIndex;
+using machine::kReadMapSelectIndex;
 
 void SetGraphicsRegister(uint8_t index, uint8_t value) {
-    machine::OutPortWord(kGraphicsController, static_cast<uint16_t>(index | (value << 8)));
+    machine::OutIndexed(machine::kGraphicsController, index, value);
 }
 
 uint16_t PixelOffset(uint16_t xu, uint16_t yu) {
@@ -73,16 +72,16 @@ void PlotPixel() {
         x > static_cast<uint16_t>(MaxX) || y > static_cast<uint16_t>(MaxY)) {
         return;
     }
-    SetGraphicsRegister(kGraphicsModeIndex, 0x02);  // write mode 2
+    SetGraphicsRegister(kGraphicsModeIndex, machine::kWriteMode2);
     const uint16_t offset = PixelOffset(x, y);
     SetGraphicsRegister(kBitMaskIndex, static_cast<uint8_t>(0x80 >> (x % 8)));
     machine::ReadDisplay(offset);  // loads the latches with the other seven pixels
     machine::WriteDisplay(offset, PixelColor);
-    SetGraphicsRegister(kGraphicsModeIndex, 0x00);
+    SetGraphicsRegister(kGraphicsModeIndex, machine::kWriteMode0);
 }
 
 void ReadPixel() {
-    SetGraphicsRegister(kGraphicsModeIndex, 0x00);
+    SetGraphicsRegister(kGraphicsModeIndex, machine::kWriteMode0);
     const auto x = static_cast<uint16_t>(PixelX);
     const auto y = static_cast<uint16_t>(PixelY);
     const uint16_t offset = PixelOffset(x, y);

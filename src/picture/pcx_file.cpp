@@ -16,15 +16,6 @@ int16_t ScreenMaxY = 0;
 namespace {
 
 constexpr char kPictureName[] = "my.pcx";
-constexpr uint16_t kGraphicsController = 0x3CE;
-constexpr uint16_t kSequencer = 0x3C4;
-constexpr uint8_t kGraphicsModeIndex = 0x05;
-constexpr uint8_t kBitMaskIndex = 0x08;
-constexpr uint8_t kMapMaskIndex = 0x02;
-
-void WriteIndexed(uint16_t port, uint8_t index, uint8_t value) {
-    machine::OutPortWord(port, static_cast<uint16_t>(index | (value << 8)));
-}
 
 }  // namespace
 
@@ -65,9 +56,10 @@ void RefillBuffer() {
 }
 
 void ResetGraphicsRegisters() {
-    WriteIndexed(kGraphicsController, kGraphicsModeIndex, 0x00);
-    WriteIndexed(kGraphicsController, kBitMaskIndex, 0xFF);
-    WriteIndexed(kSequencer, kMapMaskIndex, 0x0F);
+    using machine::OutIndexed;
+    OutIndexed(machine::kGraphicsController, machine::kGraphicsModeIndex, machine::kWriteMode0);
+    OutIndexed(machine::kGraphicsController, machine::kBitMaskIndex, 0xFF);
+    OutIndexed(machine::kSequencer, machine::kMapMaskIndex, 0x0F);
 }
 
 void Reset() {

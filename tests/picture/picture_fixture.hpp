@@ -27,7 +27,7 @@
 
 namespace picture_test {
 
-using Planes = std::array<std::array<uint8_t, machine::kPlaneSize>, 4>;
+using Planes = machine::PlaneMemory;
 using Bytes = std::vector<uint8_t>;
 
 class TempDir {
