@@ -221,39 +221,24 @@ int64_t DoubleSampleGrid(const Geometry<double>& g, Nearest nearest, int64_t& sa
     return checksum;
 }
 
-// A Real read from its six stored bytes. The transfer reads the frames'
-// sines and cosines from the frame records at every sample point (the pixel
-// calls in between keep the compiler from holding them); the empty asm
-// makes the compiler unpack them anew here too.
-[[gnu::always_inline]] inline real::Value FromStorage(const Real& stored) {
-    uint32_t low = stored.Word.Low;
-    uint16_t high = stored.Word.High;
-    asm volatile("" : "+r"(low), "+r"(high));
-    Real x;
-    x.Word.Low = low;
-    x.Word.High = high;
-    return x;
-}
-
-// The same grid as the transfer works it: the ratios, the aspect, the step
-// and the limits unpacked once, the running sums u and v kept as Reals, the
-// frames' sines and cosines unpacked at every sample point, and every other
-// intermediate result a Value.
+// The same grid as the transfer works it: every number a Value, the Real's
+// working form, unpacked once from the geometry's stored Reals; the running
+// sums u and v too.
 int64_t RealSampleGrid(const Geometry<Real>& g, int64_t& samples) {
     using real::Value;
     const Value width_ratio = g.WidthRatio;
     const Value height_ratio = g.HeightRatio;
+    const Value source_cosine = g.SourceCosine;
+    const Value source_sine = g.SourceSine;
+    const Value target_cosine = g.TargetCosine;
+    const Value target_sine = g.TargetSine;
     const Value aspect = g.Aspect;
     const Value step = g.Step;
     const Value u_limit = g.ULimit;
     const Value v_limit = g.VLimit;
     int64_t checksum = 0;
-    for (Real v = g.One; v < v_limit; v = v + step) {
-        for (Real u = g.One; u < u_limit; u = u + step) {
-            const Value source_cosine = FromStorage(g.SourceCosine);
-            const Value source_sine = FromStorage(g.SourceSine);
-            const Value target_cosine = FromStorage(g.TargetCosine);
-            const Value target_sine = FromStorage(g.TargetSine);
+    for (Value v = g.One; v < v_limit; v = v + step) {
+        for (Value u = g.One; u < u_limit; u = u + step) {
             const Value us = width_ratio * u;
             const Value vs = height_ratio * v;
             int32_t xs = g.SourceX + real::Round(us * source_cosine + vs * source_sine);
