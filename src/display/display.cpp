@@ -13,6 +13,7 @@ real::Real AspectRatio = real::Zero;
 int16_t PixelX = 0;
 int16_t PixelY = 0;
 uint8_t PixelColor = 0;
+PixelObserver Observer = nullptr;
 
 namespace {
 
@@ -64,7 +65,11 @@ void SetMode(bool Clear, uint8_t Mode) {
     machine::BiosSetMode(number);
 }
 
-void PlotPixel() {
+namespace {
+
+// The routines' bodies, inline in the front ends too: the transfer makes
+// a GetPixel and a PutPixel call for every sample point.
+[[gnu::always_inline]] inline void Plot() {
     const auto x = static_cast<uint16_t>(PixelX);
     const auto y = static_cast<uint16_t>(PixelY);
     // Unsigned comparison: a negative coordinate is a large number and drops.
@@ -80,7 +85,7 @@ void PlotPixel() {
     SetGraphicsRegister(kGraphicsModeIndex, machine::kWriteMode0);
 }
 
-void ReadPixel() {
+[[gnu::always_inline]] inline void Read() {
     SetGraphicsRegister(kGraphicsModeIndex, machine::kWriteMode0);
     const auto x = static_cast<uint16_t>(PixelX);
     const auto y = static_cast<uint16_t>(PixelY);
@@ -94,17 +99,35 @@ void ReadPixel() {
     PixelColor = color;
 }
 
+}  // namespace
+
+void PlotPixel() {
+    Plot();
+}
+
+void ReadPixel() {
+    Read();
+}
+
+// The observer takes the arguments from the fixed variables, so that the
+// common path keeps nothing across its call.
 void PutPixel(int16_t X, int16_t Y, uint8_t Color) {
     PixelX = X;
     PixelY = Y;
     PixelColor = Color;
-    PlotPixel();
+    if (Observer != nullptr) [[unlikely]] {
+        Observer(true, PixelX, PixelY, PixelColor);
+    }
+    Plot();
 }
 
 uint8_t GetPixel(int16_t X, int16_t Y) {
     PixelX = X;
     PixelY = Y;
-    ReadPixel();
+    Read();
+    if (Observer != nullptr) [[unlikely]] {
+        Observer(false, PixelX, PixelY, PixelColor);
+    }
     return PixelColor;
 }
 

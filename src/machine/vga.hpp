@@ -123,7 +123,6 @@ struct WriteMasks {
     uint32_t CpuPlanes = ExpandBits(0x0F);  // write mode 0: planes that take the CPU byte
     uint32_t BitMask = 0xFFFFFFFF;          // the bit mask in all four bytes
     uint32_t MapMask = ExpandBits(0x0F);    // planes that the write reaches
-    int ReadShift = 0;                      // 8 times the plane that a read returns
 };
 
 struct Vga {
@@ -170,7 +169,7 @@ inline constexpr std::array<uint32_t, 16> kExpandedNibbles = [] {
 
 uint8_t Vga::Read(uint16_t offset) {
     Latches = Planes.Word(offset);
-    return static_cast<uint8_t>(Latches >> Masks.ReadShift);
+    return static_cast<uint8_t>(Latches >> 8 * Gc.ReadPlane());
 }
 
 void Vga::Write(uint16_t offset, uint8_t value) {
@@ -191,7 +190,6 @@ void Vga::WriteGraphicsRegister(uint8_t value) {
             break;
         case kReadMapSelectIndex:
             Gc.ReadMapSelect = value & 0x03;
-            Masks.ReadShift = 8 * Gc.ReadPlane();
             return;
         case kGraphicsModeIndex:
             Gc.GraphicsMode = value;

@@ -37,17 +37,7 @@ class TransferTest : public ::testing::Test {
     void SetUp() override {
         control::ResetProgram();
         ASSERT_EQ(machine::Run(m, [] { display::SetMode(true, 0x12); }), 0);
-        // Link-time optimisation resolves calls inside its own unit and
-        // bypasses the linker's wrapping: then nothing here can be checked.
-        pixel_calls::Calls.clear();
-        pixel_calls::Recording = true;
-        machine::Run(m, [] { display::GetPixel(0, 0); });
-        pixel_calls::Recording = false;
-        ASSERT_EQ(pixel_calls::Calls.size(), 1u)
-            << "pixel calls are not recorded: build test_transfer without link-time optimisation";
-        pixel_calls::Calls.clear();
     }
-    void TearDown() override { pixel_calls::Recording = false; }
 
     // paints(x, y) gives the colour, or -1 to leave the pixel as it is.
     void Paint(const std::function<int(int, int)>& paints) {
@@ -66,15 +56,13 @@ class TransferTest : public ::testing::Test {
     void Transfer(const FrameState& source, const FrameState& target) {
         control::SourceFrame = source;
         control::TargetFrame = target;
-        pixel_calls::Calls.clear();
-        pixel_calls::Recording = true;
+        const pixel_calls::Recorder recorder;
         ASSERT_EQ(machine::Run(m, [] { transfer::TransferRegion(); }), 0);
-        pixel_calls::Recording = false;
     }
 
     // The calls as sample points: each a GetPixel followed by its PutPixel.
     std::vector<std::pair<Call, Call>> Samples() const {
-        const auto& calls = pixel_calls::Calls;
+        const auto& calls = pixel_calls::Recorder::Calls();
         std::vector<std::pair<Call, Call>> samples;
         EXPECT_EQ(calls.size() % 2, 0u);
         for (size_t i = 0; i + 1 < calls.size(); i += 2) {
