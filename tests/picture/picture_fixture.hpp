@@ -24,6 +24,7 @@
 #include "machine/pc.hpp"
 #include "picture/picture.hpp"
 #include "support/fake_host.hpp"
+#include "support/planes.hpp"
 
 namespace picture_test {
 
@@ -188,11 +189,7 @@ class PictureTest : public ::testing::Test {
         }
     }
     int PlaneColor(int x, int y) const {
-        int color = 0;
-        for (int p = 0; p < 4; ++p) {
-            color |= ((m.Video().Planes[p][y * 80 + x / 8] >> (7 - x % 8)) & 1) << p;
-        }
-        return color;
+        return testing_support::PlaneColour(m.Video().Planes, x, y);
     }
 };
 
