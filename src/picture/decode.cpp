@@ -98,13 +98,24 @@ void SetUpWindow() {
 // taken after the 16-bit addition of the origin, as the decoder computes
 // them, so an edge that wraps round is refused too.
 bool WindowIsPlaceable() {
-    const PcxHeader& h = PictureBuffer.Header;
+    return WindowIsPlaceable(PictureBuffer.Header);
+}
+
+bool WindowIsPlaceable(const PcxHeader& h) {
     const int16_t left = Add16(h.Xmin, kOriginX);
     const int16_t top = Add16(h.Ymin, kOriginY);
     const int16_t right = Add16(h.Xmax, kOriginX);
     const int16_t bottom = Add16(h.Ymax, kOriginY);
     return left >= 0 && left <= ScreenMaxX && top >= 0 && top <= ScreenMaxY && right >= left &&
            bottom >= 0 && h.BytesPerLine >= 1 && h.BytesPerLine <= kMaxBytesPerLine;
+}
+
+void ResetDecoder() {
+    WindowLeft = WindowTop = WindowRight = WindowBottom = 0;
+    LeftMask = RightMask = FirstColumn = VisibleBytes = 0;
+    CurrentRow = 0;
+    CurrentPlane = ColumnCount = RunCount = RunValue = 0;
+    DisplayOffset = 0;
 }
 
 void DecodePicture() {

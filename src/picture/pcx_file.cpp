@@ -1,6 +1,8 @@
 // The outer sequence of a picture load: open "my.pcx", read the header and
 // the first block with one request, palette, decode, close, registers back
 // to neutral. Later blocks come in through RefillBuffer while decoding.
+#include <cstring>
+
 #include "display/display.hpp"
 #include "machine/pc.hpp"
 #include "picture/picture.hpp"
@@ -16,6 +18,11 @@ int16_t ScreenMaxY = 0;
 namespace {
 
 constexpr char kPictureName[] = "my.pcx";
+
+// Where the first read lands until the header is accepted, so that a refused
+// file leaves PictureBuffer as it was: a later file too short for its window
+// then decodes what the last shown one left, not the refused one's bytes.
+PictureBufferLayout incoming;
 
 }  // namespace
 
@@ -36,15 +43,16 @@ bool ReadPictureFile() {
     if (!machine::DosOpen(kPictureName, PictureHandle)) {
         return false;
     }
-    const uint16_t delivered = machine::DosRead(PictureHandle, &PictureBuffer, FirstReadSize);
+    const uint16_t delivered = machine::DosRead(PictureHandle, &incoming, FirstReadSize);
     // Only the header is checked: without a whole one there is nothing to
     // place, and a window the decoder cannot place safely (see
     // WindowIsPlaceable) is refused like a missing file. The data itself is
     // never checked; a short read leaves the rest of the data area as it was.
-    if (delivered < HeaderSize || !WindowIsPlaceable()) {
+    if (delivered < HeaderSize || !WindowIsPlaceable(incoming.Header)) {
         machine::DosClose(PictureHandle);
         return false;
     }
+    std::memcpy(&PictureBuffer, &incoming, delivered);
     return true;
 }
 
@@ -64,15 +72,12 @@ void ResetGraphicsRegisters() {
 
 void Reset() {
     PictureBuffer = PictureBufferLayout{};
+    incoming = PictureBufferLayout{};
     DataPosition = 0;
     PictureHandle = 0;
     ScreenMaxX = 0;
     ScreenMaxY = 0;
-    WindowLeft = WindowTop = WindowRight = WindowBottom = 0;
-    LeftMask = RightMask = FirstColumn = VisibleBytes = 0;
-    CurrentRow = 0;
-    CurrentPlane = ColumnCount = RunCount = RunValue = 0;
-    DisplayOffset = 0;
+    ResetDecoder();
 }
 
 }  // namespace picture

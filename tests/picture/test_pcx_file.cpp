@@ -273,4 +273,27 @@ TEST_F(PcxFileTest, HeaderAloneDecodesTheZeroedDataArea) {
     EXPECT_TRUE(m.Video().Planes == expected) << FirstDifference(m.Video().Planes, expected);
 }
 
+// A file whose data ends before its window does decodes what the buffer
+// still holds past the end; a refused file in between must not have put
+// its own bytes there.
+TEST_F(PcxFileTest, RefusedFileLeavesTheBufferToTheNextShortOne) {
+    const Bytes good = FileBytes(MakeHeader(0, 0, 31, 3, 4), RandomLiterals(64, 3));
+    const Bytes refused = FileBytes(MakeHeader(0, 0, 31, 3, 0), RandomLiterals(4000, 4));
+    const Bytes short_file = FileBytes(MakeHeader(0, 0, 31, 3, 4), RandomLiterals(8, 5));
+    // Each sequence from the same start: the subsystem's state cleared, the
+    // planes filled alike.
+    auto shown_after = [this](std::initializer_list<const Bytes*> files) {
+        picture::Reset();
+        FillPlanes();
+        for (const Bytes* file : files) {
+            WritePicture(*file);
+            Show();
+        }
+        return m.Video().Planes;
+    };
+    const auto with_refusal = shown_after({&good, &refused, &short_file});
+    const auto without = shown_after({&good, &short_file});
+    EXPECT_TRUE(with_refusal == without) << FirstDifference(with_refusal, without);
+}
+
 }  // namespace
