@@ -181,8 +181,9 @@ BENCHMARK(BM_RealRound);
 BENCHMARK(BM_RealSine);
 
 // The transfer's sample grid over a 200 x 200 target turned by 0.3 rad, from
-// a 150 x 120 source turned by -0.2 rad: per sample point 12 products, 5 sums
-// and differences, 4 roundings to an integer and 1 comparison.
+// a 150 x 120 source turned by -0.2 rad: per sample point 7 products, 5 sums
+// and differences, 4 roundings to an integer and 1 comparison (and once a
+// row 5 products and a sum).
 constexpr int kTargetSide = 200;
 
 // Halves away from zero, like the Real rounding; exact for |x| < 2^31.
@@ -223,7 +224,8 @@ int64_t DoubleSampleGrid(const Geometry<double>& g, Nearest nearest, int64_t& sa
 
 // The same grid as the transfer works it: every number a Value, the Real's
 // working form, unpacked once from the geometry's stored Reals; the running
-// sums u and v too.
+// sums u and v too; and what depends on v alone worked out once a row, as
+// the transfer does (the compiler does the same for the double grid).
 int64_t RealSampleGrid(const Geometry<Real>& g, int64_t& samples) {
     using real::Value;
     const Value width_ratio = g.WidthRatio;
@@ -238,13 +240,17 @@ int64_t RealSampleGrid(const Geometry<Real>& g, int64_t& samples) {
     const Value v_limit = g.VLimit;
     int64_t checksum = 0;
     for (Value v = g.One; v < v_limit; v = v + step) {
+        const Value vs = height_ratio * v;
+        const Value vs_cos = vs * source_cosine;
+        const Value vs_sin = vs * source_sine;
+        const Value v_cos = v * target_cosine;
+        const Value v_sin = v * target_sine;
         for (Value u = g.One; u < u_limit; u = u + step) {
             const Value us = width_ratio * u;
-            const Value vs = height_ratio * v;
-            int32_t xs = g.SourceX + real::Round(us * source_cosine + vs * source_sine);
-            int32_t ys = g.SourceY + real::Round((vs * source_cosine - us * source_sine) * aspect);
-            int32_t xt = g.TargetX + real::Round(u * target_cosine + v * target_sine);
-            int32_t yt = g.TargetY + real::Round((v * target_cosine - u * target_sine) * aspect);
+            int32_t xs = g.SourceX + real::Round(us * source_cosine + vs_sin);
+            int32_t ys = g.SourceY + real::Round((vs_cos - us * source_sine) * aspect);
+            int32_t xt = g.TargetX + real::Round(u * target_cosine + v_sin);
+            int32_t yt = g.TargetY + real::Round((v_cos - u * target_sine) * aspect);
             checksum += Mark(xs, ys, xt, yt);
             ++samples;
         }
