@@ -3,6 +3,7 @@
 // they belong, photos stand upright by their EXIF orientation, broken files
 // and forged sizes are refused with a reason.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <string>
@@ -249,6 +250,26 @@ TEST(Formats, ForgedSizesAreRefused) {
             }
         }
         cases.push_back({"progressive within the limit", f, "too small for the picture"});
+    }
+    // PNG: the header chunk's width and height (big-endian at 16 and 20),
+    // its checksum made good again.
+    {
+        auto f = made("cp areas.png a.png", "a.png");
+        for (int at : {16, 20}) {
+            const std::uint32_t side = 70000;
+            for (int i = 0; i < 4; ++i) {
+                f[at + i] = static_cast<std::uint8_t>(side >> (24 - 8 * i));
+            }
+        }
+        const auto crc = static_cast<std::uint32_t>(crc32(0, f.data() + 12, 17));
+        for (int i = 0; i < 4; ++i) {
+            f[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+        }
+        cases.push_back({"a.png", f, "too large (70000x70000)"});
+    }
+    {
+        const std::string ppm = "P6 70000 70000 255\n\x01\x02\x03";
+        cases.push_back({"a.ppm", {ppm.begin(), ppm.end()}, "too large (70000x70000)"});
     }
     // GIF: the canvas, little-endian at 6.
     {
