@@ -251,6 +251,18 @@ TEST(Formats, ForgedSizesAreRefused) {
         }
         cases.push_back({"progressive within the limit", f, "too small for the picture"});
     }
+    // An arithmetic-coded one can code a block in less than a bit.
+    {
+        auto f = made("convert areas.png ppm:- | cjpeg -arithmetic -progressive > r.jpg", "r.jpg");
+        for (std::size_t i = 0; i + 8 < f.size(); ++i) {
+            if (f[i] == 0xFF && f[i + 1] == 0xCA) {
+                put16(f, i + 5, 8000, true);
+                put16(f, i + 7, 8000, true);
+                break;
+            }
+        }
+        cases.push_back({"arithmetic progressive", f, "too large for an arithmetic-coded"});
+    }
     // PNG: the header chunk's width and height (big-endian at 16 and 20),
     // its checksum made good again.
     {
