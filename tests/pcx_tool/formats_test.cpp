@@ -225,43 +225,37 @@ TEST(Formats, ForgedSizesAreRefused) {
         const char* Reason;
     };
     std::vector<Case> cases;
-    // JPEG: the frame header's height and width (big-endian) after FFC0/FFC2.
-    for (const char* name : {"a.jpg", "p.jpg"}) {
-        auto f = made(
-            std::string("convert areas.png ") + (name[0] == 'p' ? "-interlace JPEG " : "") + name,
-            name);
+    // JPEG: the frame header's height and width (big-endian), made by
+    // command, the frame marker being FFC0 (baseline), FFC2 (progressive) or
+    // FFCA (progressive, arithmetic-coded).
+    struct JpegCase {
+        const char* Name;
+        const char* Make;
+        int Side;
+        const char* Reason;
+    };
+    const JpegCase jpegs[] = {
+        {"baseline", "convert areas.png f.jpg", 65000, "too large (65000x65000)"},
+        {"progressive", "convert areas.png -interlace JPEG f.jpg", 65000,
+         "too large (65000x65000)"},
+        // Within the limit, but more than the file can hold.
+        {"progressive, small", "convert areas.png -interlace JPEG f.jpg", 8000,
+         "too small for the picture"},
+        // Arithmetic coding can code a block in less than a bit.
+        {"arithmetic progressive",
+         "convert areas.png ppm:- | cjpeg -arithmetic -progressive > f.jpg", 8000,
+         "too large for an arithmetic-coded"},
+    };
+    for (const JpegCase& c : jpegs) {
+        auto f = made(c.Make, "f.jpg");
         for (std::size_t i = 0; i + 8 < f.size(); ++i) {
-            if (f[i] == 0xFF && (f[i + 1] == 0xC0 || f[i + 1] == 0xC2)) {
-                put16(f, i + 5, 65000, true);
-                put16(f, i + 7, 65000, true);
+            if (f[i] == 0xFF && (f[i + 1] == 0xC0 || f[i + 1] == 0xC2 || f[i + 1] == 0xCA)) {
+                put16(f, i + 5, c.Side, true);
+                put16(f, i + 7, c.Side, true);
                 break;
             }
         }
-        cases.push_back({name, f, "too large (65000x65000)"});
-    }
-    // A progressive JPEG that claims within the limit, more than it holds.
-    {
-        auto f = made("convert areas.png -interlace JPEG q.jpg", "q.jpg");
-        for (std::size_t i = 0; i + 8 < f.size(); ++i) {
-            if (f[i] == 0xFF && f[i + 1] == 0xC2) {
-                put16(f, i + 5, 8000, true);
-                put16(f, i + 7, 8000, true);
-                break;
-            }
-        }
-        cases.push_back({"progressive within the limit", f, "too small for the picture"});
-    }
-    // An arithmetic-coded one can code a block in less than a bit.
-    {
-        auto f = made("convert areas.png ppm:- | cjpeg -arithmetic -progressive > r.jpg", "r.jpg");
-        for (std::size_t i = 0; i + 8 < f.size(); ++i) {
-            if (f[i] == 0xFF && f[i + 1] == 0xCA) {
-                put16(f, i + 5, 8000, true);
-                put16(f, i + 7, 8000, true);
-                break;
-            }
-        }
-        cases.push_back({"arithmetic progressive", f, "too large for an arithmetic-coded"});
+        cases.push_back({c.Name, f, c.Reason});
     }
     // PNG: the header chunk's width and height (big-endian at 16 and 20),
     // its checksum made good again.
