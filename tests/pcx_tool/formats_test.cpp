@@ -3,6 +3,7 @@
 // they belong, photos stand upright by their EXIF orientation, broken files
 // and forged sizes are refused with a reason.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <string>
@@ -224,31 +225,57 @@ TEST(Formats, ForgedSizesAreRefused) {
         const char* Reason;
     };
     std::vector<Case> cases;
-    // JPEG: the frame header's height and width (big-endian) after FFC0/FFC2.
-    for (const char* name : {"a.jpg", "p.jpg"}) {
-        auto f = made(
-            std::string("convert areas.png ") + (name[0] == 'p' ? "-interlace JPEG " : "") + name,
-            name);
+    // JPEG: the frame header's height and width (big-endian), made by
+    // command, the frame marker being FFC0 (baseline), FFC2 (progressive) or
+    // FFCA (progressive, arithmetic-coded).
+    struct JpegCase {
+        const char* Name;
+        const char* Make;
+        int Side;
+        const char* Reason;
+    };
+    const JpegCase jpegs[] = {
+        {"baseline", "convert areas.png f.jpg", 65000, "too large (65000x65000)"},
+        {"progressive", "convert areas.png -interlace JPEG f.jpg", 65000,
+         "too large (65000x65000)"},
+        // Within the limit, but more than the file can hold.
+        {"progressive, small", "convert areas.png -interlace JPEG f.jpg", 8000,
+         "too small for the picture"},
+        // Arithmetic coding can code a block in less than a bit.
+        {"arithmetic progressive",
+         "convert areas.png ppm:- | cjpeg -arithmetic -progressive > f.jpg", 8000,
+         "too large for an arithmetic-coded"},
+    };
+    for (const JpegCase& c : jpegs) {
+        auto f = made(c.Make, "f.jpg");
         for (std::size_t i = 0; i + 8 < f.size(); ++i) {
-            if (f[i] == 0xFF && (f[i + 1] == 0xC0 || f[i + 1] == 0xC2)) {
-                put16(f, i + 5, 65000, true);
-                put16(f, i + 7, 65000, true);
+            if (f[i] == 0xFF && (f[i + 1] == 0xC0 || f[i + 1] == 0xC2 || f[i + 1] == 0xCA)) {
+                put16(f, i + 5, c.Side, true);
+                put16(f, i + 7, c.Side, true);
                 break;
             }
         }
-        cases.push_back({name, f, "too large (65000x65000)"});
+        cases.push_back({c.Name, f, c.Reason});
     }
-    // A progressive JPEG that claims within the limit, more than it holds.
+    // PNG: the header chunk's width and height (big-endian at 16 and 20),
+    // its checksum made good again.
     {
-        auto f = made("convert areas.png -interlace JPEG q.jpg", "q.jpg");
-        for (std::size_t i = 0; i + 8 < f.size(); ++i) {
-            if (f[i] == 0xFF && f[i + 1] == 0xC2) {
-                put16(f, i + 5, 8000, true);
-                put16(f, i + 7, 8000, true);
-                break;
+        auto f = made("cp areas.png a.png", "a.png");
+        for (int at : {16, 20}) {
+            const std::uint32_t side = 70000;
+            for (int i = 0; i < 4; ++i) {
+                f[at + i] = static_cast<std::uint8_t>(side >> (24 - 8 * i));
             }
         }
-        cases.push_back({"progressive within the limit", f, "too small for the picture"});
+        const auto crc = static_cast<std::uint32_t>(crc32(0, f.data() + 12, 17));
+        for (int i = 0; i < 4; ++i) {
+            f[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+        }
+        cases.push_back({"a.png", f, "too large (70000x70000)"});
+    }
+    {
+        const std::string ppm = "P6 70000 70000 255\n\x01\x02\x03";
+        cases.push_back({"a.ppm", {ppm.begin(), ppm.end()}, "too large (70000x70000)"});
     }
     // GIF: the canvas, little-endian at 6.
     {
