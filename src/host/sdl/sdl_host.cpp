@@ -10,6 +10,7 @@
 
 #include "host/png_writer.hpp"
 #include "host/sdl/key_map.hpp"
+#include "host/sdl/status_title.hpp"
 #include "host/served_picture.hpp"
 #include "machine/keyboard_layout.hpp"
 #include "machine/pc.hpp"
@@ -106,8 +107,16 @@ void SdlHost::WaitForInput(machine::HostView& machine) {
         SyncClock(machine);
         Present(machine);
         if (title_until_ticks_ != 0 && SDL_GetTicks64() >= title_until_ticks_) {
-            window_.SetTitle(nullptr);
             title_until_ticks_ = 0;
+            title_.clear();
+        }
+        if (title_until_ticks_ == 0) {
+            // What the next key does, once the keys so far are handled.
+            std::string title = StatusTitle(control::CurrentStatus());
+            if (title != title_) {
+                window_.SetTitle(title.c_str());
+                title_ = std::move(title);
+            }
         }
         bool delivered = false;
         SDL_Event event;
@@ -174,6 +183,14 @@ bool SdlHost::HandleKeyDown(machine::HostView& machine, const SDL_KeyboardEvent&
         case WindowKey::Screenshot:
             if (key.repeat == 0) {
                 Screenshot(machine);
+            }
+            return false;
+        case WindowKey::ToggleScaling:
+            if (key.repeat == 0) {
+                window_.ToggleScaling();
+                NoteInTitle(window_.Scaling() == ScaleMode::Sharp
+                                ? "affine-demo - sharp scaling"
+                                : "affine-demo - scaled by whole numbers");
             }
             return false;
         case WindowKey::Break:
