@@ -94,6 +94,9 @@ int SdlHost::WaitTimeout(const machine::HostView& machine) const {
     if (const int poll = window_.PollWithinMs(); poll >= 0) {
         timeout = timeout < 0 ? poll : std::min(timeout, poll);
     }
+    if (const int rest = audio_.RestInMs(); rest >= 0) {
+        timeout = timeout < 0 ? rest : std::min(timeout, rest);
+    }
     if (title_until_ticks_ != 0) {
         const Uint64 now = SDL_GetTicks64();
         const int left = now >= title_until_ticks_ ? 1 : static_cast<int>(title_until_ticks_ - now);
@@ -127,6 +130,7 @@ void SdlHost::WaitForInput(machine::HostView& machine) {
             idle_logged_ = false;
             return;
         }
+        audio_.Rest();
         if (!idle_logged_) {
             // Every key so far is handled and its picture shown.
             LogTiming(options_.Timing, "idle");
