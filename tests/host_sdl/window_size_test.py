@@ -10,15 +10,12 @@ Exit status 77 (a skip) when Xvfb, xdotool or ImageMagick is missing.
 
 import argparse
 import os
-import shutil
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import make_picture  # noqa: E402
-from window_test import (SKIP, Demo, Failure, MOVES, VirtualDisplay, check,  # noqa: E402
-                         compare_scaled, headless_snapshot)
+from window_test import (Demo, MOVES, check, compare_scaled, headless_snapshot,  # noqa: E402
+                         run_case)
 
 # Without AFFINE_DEMO_SCALE the window chooses its size by the desktop.
 DEFAULT_SIZE = {"AFFINE_DEMO_SCALE": ""}
@@ -175,22 +172,7 @@ def main():
     args.desktop = tuple(int(n) for n in args.desktop.split("x"))
     args.demo = os.path.abspath(args.demo)
     args.headless = os.path.abspath(args.headless)
-    missing = [tool for tool in ["Xvfb", "xdotool", "import", "convert"] if not shutil.which(tool)]
-    if missing:
-        print(f"SKIP: {', '.join(missing)} not installed (Debian: xvfb xdotool imagemagick)")
-        return SKIP
-    with tempfile.TemporaryDirectory(prefix="affine-demo-window-") as directory:
-        make_picture.write_pcx(os.path.join(directory, "my.pcx"))
-        display = VirtualDisplay(*args.desktop)
-        try:
-            CASES[args.case](args, display, directory)
-        except Failure as failure:
-            print(f"FAIL: {failure}")
-            return 1
-        finally:
-            display.close()
-    print("ok")
-    return 0
+    return run_case(CASES[args.case], args, *args.desktop)
 
 
 if __name__ == "__main__":
