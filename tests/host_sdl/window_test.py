@@ -581,15 +581,22 @@ def main():
     args = parser.parse_args()
     for name in ["demo", "headless", "wm_delete"]:
         setattr(args, name, os.path.abspath(getattr(args, name)))
+    return run_case(CASES[args.case], args)
+
+
+def run_case(case, args, width=1920, height=1440):
+    """Runs case(args, display, directory) on its own virtual display of
+    width x height, in a scratch directory with the test picture; returns
+    the exit status (77 for a skip)."""
     missing = [tool for tool in ["Xvfb", "xdotool", "import", "convert"] if not shutil.which(tool)]
     if missing:
         print(f"SKIP: {', '.join(missing)} not installed (Debian: xvfb xdotool imagemagick)")
         return SKIP
     with tempfile.TemporaryDirectory(prefix="affine-demo-window-") as directory:
         make_picture.write_pcx(os.path.join(directory, "my.pcx"))
-        display = VirtualDisplay()
+        display = VirtualDisplay(width, height)
         try:
-            CASES[args.case](args, display, directory)
+            case(args, display, directory)
         except Failure as failure:
             print(f"FAIL: {failure}")
             return 1

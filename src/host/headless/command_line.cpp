@@ -11,14 +11,16 @@ namespace host {
 
 const char* const kHeadlessUsage =
     "usage: affine-demo-headless [--out DIR] [--trace FILE] [-C DIR] [--picture FILE]\n"
-    "                            (SCRIPT | --keys TEXT)\n"
+    "                            [--movie FILE.gif] (SCRIPT | --keys TEXT)\n"
     "  SCRIPT       key script file, - for standard input\n"
     "  --keys TEXT  the key script inline\n"
     "  --out DIR    where snapshots go (default: the current directory)\n"
     "  --trace FILE one line per tone (tone HZ MS) and the exit code (exit CODE)\n"
     "  -C DIR       the program's current directory (default: the current directory)\n"
     "  --picture FILE  a picture (JPEG, PNG, WebP, GIF, HEIC, AVIF, netpbm or PCX)\n"
-    "               served to the program as my.pcx in place of the file\n";
+    "               served to the program as my.pcx in place of the file\n"
+    "  --movie FILE.gif  an animated GIF of the run: a frame each time the program\n"
+    "               waits for a key, lasting the virtual time until the next plus 0.1 s\n";
 
 namespace {
 
@@ -51,6 +53,10 @@ std::variant<RunOptions, ExitAtOnce> ParseCommandLine(int argc, const char* cons
         } else if (arg == "--trace") {
             if (!value(options.TracePath)) {
                 return UsageError("--trace needs a file");
+            }
+        } else if (arg == "--movie") {
+            if (!value(options.MoviePath)) {
+                return UsageError("--movie needs a file");
             }
         } else if (arg == "-C") {
             if (!value(text)) {

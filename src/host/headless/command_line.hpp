@@ -1,6 +1,6 @@
 // The headless runner's command line:
 //   affine-demo-headless [--out DIR] [--trace FILE] [-C DIR] [--picture FILE]
-//                        (SCRIPT | --keys TEXT)
+//                        [--movie FILE.gif] (SCRIPT | --keys TEXT)
 // read into what to run, or into the status to exit with at once.
 #pragma once
 
@@ -18,6 +18,7 @@ struct RunOptions {
     std::filesystem::path Directory = ".";  // the program's current directory
     std::string TracePath;                  // empty: no trace
     std::filesystem::path Picture;          // served as "my.pcx"; empty: none
+    std::string MoviePath;                  // empty: no movie
     std::string ScriptText;
     std::string ScriptName;  // the file as given, "-" or "--keys": names the script in errors
 };

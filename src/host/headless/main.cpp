@@ -1,7 +1,9 @@
 // affine-demo-headless [--out DIR] [--trace FILE] [-C DIR] [--picture FILE]
+//                      [--movie FILE.gif]
 //                      (SCRIPT | --keys TEXT)
 //
-// Runs the whole program with keys from a script and writes snapshots.
+// Runs the whole program with keys from a script and writes snapshots, and
+// a movie if asked.
 // Exit status: the program's own; 2 when the script runs out while the
 // program waits for a key; 64 for a bad command line or script; 1 when the
 // picture cannot be read.
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -75,7 +78,15 @@ int main(int argc, char** argv) {
                               "': " + std::strerror(errno));
         }
     }
+    std::optional<host::GifMovie> movie;
+    if (!options.MoviePath.empty()) {
+        movie.emplace(options.MoviePath);
+        if (!movie->Error().empty()) {
+            return UsageError("--movie: cannot write " + movie->Error());
+        }
+    }
     host::HeadlessHost host(std::move(*script.Steps), options.OutDir, trace.get());
+    host.SetMovie(movie ? &*movie : nullptr);
     machine::Machine machine(host, options.Directory);
     if (!options.Picture.empty()) {
         machine.Files().Serve(host::kServedName, std::move(picture.Pcx));
@@ -83,5 +94,9 @@ int main(int argc, char** argv) {
     control::ResetProgram();
     const int exit_code = machine::Run(machine, [] { control::RunProgram(); });
     host.Finish(exit_code);
+    if (movie && !movie->Error().empty()) {
+        std::fprintf(stderr, "affine-demo-headless: movie not complete: %s\n",
+                     movie->Error().c_str());
+    }
     return exit_code;
 }

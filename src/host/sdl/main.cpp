@@ -23,10 +23,12 @@ constexpr const char* kUsage =
     "Opens the window on PICTURE (JPEG, PNG, WebP, GIF, HEIC, AVIF, netpbm or PCX),\n"
     "converted in memory and served to the program as my.pcx; without it, on my.pcx\n"
     "in the current directory. A picture dropped on the window is shown at once.\n"
-    "Window keys: Alt+Enter or F11 fullscreen, Ctrl+F5 screenshot (capture/imageNNNN.png),\n"
-    "Ctrl+Break (Ctrl+Pause, or Ctrl+ScrollLock) break, closing the window ends like Esc.\n"
-    "Environment: AFFINE_DEMO_SCALE=N first window 640N x 480N (default: the largest that\n"
-    "fits three quarters of the desktop); AFFINE_DEMO_TIMING=1 timestamps on stderr.\n";
+    "Window keys: Alt+Enter or F11 fullscreen, Ctrl+F6 sharp or whole-number scaling,\n"
+    "Ctrl+F5 screenshot (capture/imageNNNN.png), Ctrl+Break (Ctrl+Pause, or\n"
+    "Ctrl+ScrollLock) break, closing the window ends like Esc.\n"
+    "Environment: AFFINE_DEMO_SCALE=N first window 640N x 480N, whole-number scaling\n"
+    "(default: 4:3 at three quarters of the desktop's height, sharp scaling);\n"
+    "AFFINE_DEMO_TIMING=1 timestamps on stderr.\n";
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "affine-demo: %s\n%s", message.c_str(), kUsage);

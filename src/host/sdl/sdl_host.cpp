@@ -10,6 +10,7 @@
 
 #include "host/png_writer.hpp"
 #include "host/sdl/key_map.hpp"
+#include "host/sdl/status_title.hpp"
 #include "host/served_picture.hpp"
 #include "machine/keyboard_layout.hpp"
 #include "machine/pc.hpp"
@@ -93,6 +94,9 @@ int SdlHost::WaitTimeout(const machine::HostView& machine) const {
     if (const int poll = window_.PollWithinMs(); poll >= 0) {
         timeout = timeout < 0 ? poll : std::min(timeout, poll);
     }
+    if (const int rest = audio_.RestInMs(); rest >= 0) {
+        timeout = timeout < 0 ? rest : std::min(timeout, rest);
+    }
     if (title_until_ticks_ != 0) {
         const Uint64 now = SDL_GetTicks64();
         const int left = now >= title_until_ticks_ ? 1 : static_cast<int>(title_until_ticks_ - now);
@@ -106,8 +110,16 @@ void SdlHost::WaitForInput(machine::HostView& machine) {
         SyncClock(machine);
         Present(machine);
         if (title_until_ticks_ != 0 && SDL_GetTicks64() >= title_until_ticks_) {
-            window_.SetTitle(nullptr);
             title_until_ticks_ = 0;
+            title_.clear();
+        }
+        if (title_until_ticks_ == 0) {
+            // What the next key does, once the keys so far are handled.
+            std::string title = StatusTitle(control::CurrentStatus());
+            if (title != title_) {
+                window_.SetTitle(title.c_str());
+                title_ = std::move(title);
+            }
         }
         bool delivered = false;
         SDL_Event event;
@@ -118,6 +130,7 @@ void SdlHost::WaitForInput(machine::HostView& machine) {
             idle_logged_ = false;
             return;
         }
+        audio_.Rest();
         if (!idle_logged_) {
             // Every key so far is handled and its picture shown.
             LogTiming(options_.Timing, "idle");
@@ -174,6 +187,14 @@ bool SdlHost::HandleKeyDown(machine::HostView& machine, const SDL_KeyboardEvent&
         case WindowKey::Screenshot:
             if (key.repeat == 0) {
                 Screenshot(machine);
+            }
+            return false;
+        case WindowKey::ToggleScaling:
+            if (key.repeat == 0) {
+                window_.ToggleScaling();
+                NoteInTitle(window_.Scaling() == ScaleMode::Sharp
+                                ? "affine-demo - sharp scaling"
+                                : "affine-demo - scaled by whole numbers");
             }
             return false;
         case WindowKey::Break:

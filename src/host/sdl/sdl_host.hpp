@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "host/host.hpp"
@@ -73,6 +74,7 @@ class SdlHost : public Host {
     bool HandleEvent(machine::HostView& machine, const SDL_Event& event);
     bool HandleKeyDown(machine::HostView& machine, const SDL_KeyboardEvent& key);
     bool HandleDrop(machine::HostView& machine, const char* file);
+    // The window title says note for a few seconds.
     void NoteInTitle(const std::string& note);
     void Screenshot(const machine::HostView& machine);
     // Milliseconds until something on the screen changes by itself, or -1.
@@ -89,6 +91,7 @@ class SdlHost : public Host {
     Uint64 title_until_ticks_ = 0;  // the title shows a note until then; 0: none
     machine::DosFiles* drop_files_ = nullptr;
     bool told_no_picture_ = false;
+    std::string title_;  // the status the title shows, when no note is up
 };
 
 }  // namespace host::sdl
