@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "display/display.hpp"
+#include "figures.hpp"
 #include "host/host.hpp"
 #include "host/null_host.hpp"
 #include "machine/machine.hpp"
@@ -161,4 +162,9 @@ BENCHMARK(BM_ShowPicture_800x600_clipped)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::RunWithFigures(argc, argv, [](const bench::Figures& figures) {
+        bench::PrintFigure("picture load 640x480", 1e3 * figures.Seconds("BM_ShowPicture_640x480"),
+                           "ms");
+    });
+}

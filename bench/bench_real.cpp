@@ -2,7 +2,7 @@
 // operation over a batch of independent operands), the conversions between
 // the six stored bytes and a Value, and the transfer's work for one sample
 // point in Real and in double. After the runs the ratio Real/double of the
-// sample point is printed on a line of its own.
+// sample point is printed as a figure.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "figures.hpp"
 #include "real/real.hpp"
 
 namespace {
@@ -180,8 +181,9 @@ BENCHMARK(BM_RealRound);
 BENCHMARK(BM_RealSine);
 
 // The transfer's sample grid over a 200 x 200 target turned by 0.3 rad, from
-// a 150 x 120 source turned by -0.2 rad: per sample point 12 products, 5 sums
-// and differences, 4 roundings to an integer and 1 comparison.
+// a 150 x 120 source turned by -0.2 rad: per sample point 7 products, 5 sums
+// and differences, 4 roundings to an integer and 1 comparison (and once a
+// row 5 products and a sum).
 constexpr int kTargetSide = 200;
 
 // Halves away from zero, like the Real rounding; exact for |x| < 2^31.
@@ -220,45 +222,35 @@ int64_t DoubleSampleGrid(const Geometry<double>& g, Nearest nearest, int64_t& sa
     return checksum;
 }
 
-// A Real read from its six stored bytes. The transfer reads the frames'
-// sines and cosines from the frame records at every sample point (the pixel
-// calls in between keep the compiler from holding them); the empty asm
-// makes the compiler unpack them anew here too.
-[[gnu::always_inline]] inline real::Value FromStorage(const Real& stored) {
-    uint32_t low = stored.Word.Low;
-    uint16_t high = stored.Word.High;
-    asm volatile("" : "+r"(low), "+r"(high));
-    Real x;
-    x.Word.Low = low;
-    x.Word.High = high;
-    return x;
-}
-
-// The same grid as the transfer works it: the ratios, the aspect, the step
-// and the limits unpacked once, the running sums u and v kept as Reals, the
-// frames' sines and cosines unpacked at every sample point, and every other
-// intermediate result a Value.
+// The same grid as the transfer works it: every number a Value, the Real's
+// working form, unpacked once from the geometry's stored Reals; the running
+// sums u and v too; and what depends on v alone worked out once a row, as
+// the transfer does (the compiler does the same for the double grid).
 int64_t RealSampleGrid(const Geometry<Real>& g, int64_t& samples) {
     using real::Value;
     const Value width_ratio = g.WidthRatio;
     const Value height_ratio = g.HeightRatio;
+    const Value source_cosine = g.SourceCosine;
+    const Value source_sine = g.SourceSine;
+    const Value target_cosine = g.TargetCosine;
+    const Value target_sine = g.TargetSine;
     const Value aspect = g.Aspect;
     const Value step = g.Step;
     const Value u_limit = g.ULimit;
     const Value v_limit = g.VLimit;
     int64_t checksum = 0;
-    for (Real v = g.One; v < v_limit; v = v + step) {
-        for (Real u = g.One; u < u_limit; u = u + step) {
-            const Value source_cosine = FromStorage(g.SourceCosine);
-            const Value source_sine = FromStorage(g.SourceSine);
-            const Value target_cosine = FromStorage(g.TargetCosine);
-            const Value target_sine = FromStorage(g.TargetSine);
+    for (Value v = g.One; v < v_limit; v = v + step) {
+        const Value vs = height_ratio * v;
+        const Value vs_cos = vs * source_cosine;
+        const Value vs_sin = vs * source_sine;
+        const Value v_cos = v * target_cosine;
+        const Value v_sin = v * target_sine;
+        for (Value u = g.One; u < u_limit; u = u + step) {
             const Value us = width_ratio * u;
-            const Value vs = height_ratio * v;
-            int32_t xs = g.SourceX + real::Round(us * source_cosine + vs * source_sine);
-            int32_t ys = g.SourceY + real::Round((vs * source_cosine - us * source_sine) * aspect);
-            int32_t xt = g.TargetX + real::Round(u * target_cosine + v * target_sine);
-            int32_t yt = g.TargetY + real::Round((v * target_cosine - u * target_sine) * aspect);
+            int32_t xs = g.SourceX + real::Round(us * source_cosine + vs_sin);
+            int32_t ys = g.SourceY + real::Round((vs_cos - us * source_sine) * aspect);
+            int32_t xt = g.TargetX + real::Round(u * target_cosine + v_sin);
+            int32_t yt = g.TargetY + real::Round((v_cos - u * target_sine) * aspect);
             checksum += Mark(xs, ys, xt, yt);
             ++samples;
         }
@@ -326,62 +318,27 @@ BENCHMARK(BM_MixReal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MixDouble)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MixDoubleLround)->Unit(benchmark::kMicrosecond);
 
-// Keeps the fastest time per iteration of each mix for the ratio (of the
-// single runs, or the medians when only aggregates are reported).
-class MixReporter : public benchmark::ConsoleReporter {
-  public:
-    double RealTime = 0;
-    double DoubleTime = 0;
-    double LroundTime = 0;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            bool usable = run.run_type == Run::RT_Iteration || run.aggregate_name == "median";
-            if (!usable || run.error_occurred) {
-                continue;
-            }
-            double time = run.GetAdjustedRealTime();
-            const std::string& name = run.run_name.function_name;
-            if (name == "BM_MixReal") {
-                Keep(RealTime, time);
-            } else if (name == "BM_MixDouble") {
-                Keep(DoubleTime, time);
-            } else if (name == "BM_MixDoubleLround") {
-                Keep(LroundTime, time);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-  private:
-    static void Keep(double& best, double time) { best = best == 0 ? time : std::min(best, time); }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    MixReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    // Both walk the same grid: the same number of sample points, and nearly
-    // the same pixels (a half may fall the other way).
-    int64_t real_samples = 0;
-    int64_t double_samples = 0;
-    RealSampleGrid(RealGeometry(), real_samples);
-    DoubleSampleGrid(DoubleGeometry(), NearestDouble, double_samples);
-    std::printf("Sample points per grid: %lld Real, %lld double\n",
-                static_cast<long long>(real_samples), static_cast<long long>(double_samples));
-    if (reporter.RealTime > 0 && reporter.DoubleTime > 0) {
-        std::printf("Transfer sample point, Real/double: %.2f\n",
-                    reporter.RealTime / reporter.DoubleTime);
-    }
-    if (reporter.RealTime > 0 && reporter.LroundTime > 0) {
-        std::printf("Transfer sample point, Real/double with std::lround: %.2f\n",
-                    reporter.RealTime / reporter.LroundTime);
-    }
-    return 0;
+    return bench::RunWithFigures(argc, argv, [](const bench::Figures& figures) {
+        // Both walk the same grid: the same number of sample points, and
+        // nearly the same pixels (a half may fall the other way).
+        int64_t real_samples = 0;
+        int64_t double_samples = 0;
+        RealSampleGrid(RealGeometry(), real_samples);
+        DoubleSampleGrid(DoubleGeometry(), NearestDouble, double_samples);
+        std::printf("Sample points per grid: %lld Real, %lld double\n",
+                    static_cast<long long>(real_samples), static_cast<long long>(double_samples));
+        const double real_time = figures.Seconds("BM_MixReal");
+        const double double_time = figures.Seconds("BM_MixDouble");
+        const double lround_time = figures.Seconds("BM_MixDoubleLround");
+        if (real_time > 0 && lround_time > 0) {
+            std::printf("Transfer sample point, Real/double with std::lround: %.2f\n",
+                        real_time / lround_time);
+        }
+        if (double_time > 0) {
+            bench::PrintFigure("transfer sample point, Real/double", real_time / double_time, "");
+        }
+    });
 }

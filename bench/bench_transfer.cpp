@@ -1,40 +1,32 @@
 // TransferRegion over targets of 100 x 100 and 500 x 500 (the largest the
 // key loop allows), unturned and turned, against the same loop written with
 // double: the same grid of sample points and the same pixel access through
-// display::GetPixel and display::PutPixel. Time per transfer is the
-// iteration time; per_sample is the time per sample point. After the runs
-// the ratio Real/double is printed per case and, worst of them, on a line
-// of its own.
+// display::GetPixel and display::PutPixel; and the floor, the double loop
+// over a plain byte-per-pixel buffer with no emulation at all. Time per
+// transfer is the iteration time; per_sample is the time per sample point.
+// After the runs the ratio Real/double is printed per case and, worst of
+// them, on a line of its own, then the figures.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
-#include <map>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "control/control.hpp"
 #include "display/display.hpp"
-#include "host/host.hpp"
+#include "figures.hpp"
+#include "host/null_host.hpp"
 #include "machine/machine.hpp"
 #include "machine/pc.hpp"
 #include "real/real.hpp"
 #include "shared/frames.hpp"
+#include "test_picture.hpp"
 #include "transfer/transfer.hpp"
 
 namespace {
 
 using real::Real;
-
-class BenchHost : public host::Host {
-  public:
-    void WaitForInput(machine::HostView&) override { machine::EndProgram(2); }
-    void SpeakerOn(int) override {}
-    void SpeakerOff() override {}
-    void Pause(int) override {}
-};
 
 // k turns of RotationStep from 0 (PgUp k times; PgDn for negative k).
 Real Turns(int k) {
@@ -70,16 +62,6 @@ void SetFrames(int side, bool turned) {
         MakeFrame(large ? 100 : 300, large ? 60 : 200, side, side, Turns(turned ? 5 : 0));
 }
 
-void ShowTestPicture() {
-    display::SetMode(true, 0x12);
-    for (int y = 0; y <= display::MaxY; ++y) {
-        for (int x = 0; x <= display::MaxX; ++x) {
-            display::PutPixel(static_cast<int16_t>(x), static_cast<int16_t>(y),
-                              static_cast<uint8_t>((x * 7 + y * 3 + (x / 5) * (y / 3)) % 16));
-        }
-    }
-}
-
 // Sample values along a side: running Real sums of TransferStep below it.
 int SampleValues(int side) {
     const Real limit = real::FromInt(side - 1);
@@ -102,8 +84,9 @@ inline int16_t Low16(int32_t value) {
 }
 
 // The transfer in double over the Real grid's counts of sample values, so
-// that both walk the same number of points.
-void DoubleTransfer(int u_values, int v_values) {
+// that both walk the same number of points; pixels through get and put.
+template <typename Get, typename Put>
+void DoubleTransfer(int u_values, int v_values, Get get, Put put) {
     const FrameState& s = control::SourceFrame;
     const FrameState& t = control::TargetFrame;
     const double aspect = real::ToDouble(display::AspectRatio);
@@ -120,23 +103,23 @@ void DoubleTransfer(int u_values, int v_values) {
             const double us = width_ratio * u;
             const int16_t xs = Low16(s.X + NearestDouble(us * sc + vs * ss));
             const int16_t ys = Low16(s.Y + NearestDouble((vs * sc - us * ss) * aspect));
-            const uint8_t colour = display::GetPixel(xs, ys);
+            const uint8_t colour = get(xs, ys);
             const int16_t xt = Low16(t.X + NearestDouble(u * tc + v * ts));
             const int16_t yt = Low16(t.Y + NearestDouble((v * tc - u * ts) * aspect));
-            display::PutPixel(xt, yt, colour);
+            put(xt, yt, colour);
         }
     }
 }
 
 template <typename Body>
 void TransferBenchmark(benchmark::State& state, Body body) {
-    BenchHost host;
+    host::NullHost host;
     machine::Machine m(host, ".");
     const int side = static_cast<int>(state.range(0));
     const bool turned = state.range(1) != 0;
     const int values = SampleValues(side);
     machine::Run(m, [&] {
-        ShowTestPicture();
+        bench::ShowTestPicture();
         SetFrames(side, turned);
         for (auto _ : state) {
             body(values);
@@ -153,7 +136,38 @@ void BM_TransferReal(benchmark::State& state) {
 }
 
 void BM_TransferDouble(benchmark::State& state) {
-    TransferBenchmark(state, [](int values) { DoubleTransfer(values, values); });
+    TransferBenchmark(state, [](int values) {
+        DoubleTransfer(values, values, display::GetPixel, display::PutPixel);
+    });
+}
+
+// The floor: a byte per pixel, 640 x 480, what lies off it reads as 0 and
+// takes no write.
+std::array<uint8_t, 640 * 480> plain_screen;
+
+inline bool OnPlainScreen(int16_t x, int16_t y) {
+    return static_cast<uint16_t>(x) < 640 && static_cast<uint16_t>(y) < 480;
+}
+
+void BM_TransferFloor(benchmark::State& state) {
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            plain_screen[y * 640 + x] = bench::PatternColour(x, y);
+        }
+    }
+    TransferBenchmark(state, [](int values) {
+        DoubleTransfer(
+            values, values,
+            [](int16_t x, int16_t y) -> uint8_t {
+                return OnPlainScreen(x, y) ? plain_screen[y * 640 + x] : 0;
+            },
+            [](int16_t x, int16_t y, uint8_t colour) {
+                if (OnPlainScreen(x, y)) {
+                    plain_screen[y * 640 + x] = colour;
+                }
+            });
+        benchmark::ClobberMemory();
+    });
 }
 
 void Cases(benchmark::internal::Benchmark* b) {
@@ -168,56 +182,35 @@ void Cases(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_TransferReal)->Apply(Cases);
 BENCHMARK(BM_TransferDouble)->Apply(Cases);
-
-// Keeps the fastest time per iteration of each run for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    // Colours only on a terminal, so that piped output stays plain text.
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular) {}
-
-    // case ("side:100/turned:0") -> fastest Real and double times
-    std::map<std::string, std::pair<double, double>> Times;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) {
-                continue;
-            }
-            const std::string name = run.benchmark_name();
-            const auto slash = name.find('/');
-            if (slash == std::string::npos) {
-                continue;
-            }
-            const std::string kind = name.substr(0, slash);
-            const std::string key = name.substr(slash + 1);
-            double& slot = kind == "BM_TransferReal" ? Times[key].first : Times[key].second;
-            const double time = run.GetAdjustedRealTime();
-            slot = slot == 0 ? time : std::min(slot, time);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+BENCHMARK(BM_TransferFloor)->Apply(Cases);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    double worst = 0;
-    for (const auto& [key, times] : reporter.Times) {
-        if (times.first > 0 && times.second > 0) {
-            const double ratio = times.first / times.second;
-            std::printf("Transfer %s, Real/double: %.2f\n", key.c_str(), ratio);
-            worst = std::max(worst, ratio);
+    return bench::RunWithFigures(argc, argv, [](const bench::Figures& figures) {
+        constexpr char kReal[] = "BM_TransferReal/";
+        double worst = 0;
+        for (const std::string& name : figures.Names()) {
+            if (name.rfind(kReal, 0) != 0) {
+                continue;
+            }
+            const std::string key = name.substr(sizeof kReal - 1);
+            const double real_time = figures.Seconds(name);
+            const double double_time = figures.Seconds("BM_TransferDouble/" + key);
+            if (real_time > 0 && double_time > 0) {
+                std::printf("Transfer %s, Real/double: %.2f\n", key.c_str(),
+                            real_time / double_time);
+                worst = std::max(worst, real_time / double_time);
+            }
         }
-    }
-    if (worst > 0) {
-        std::printf("Transfer Real/double (worst case): %.2f\n", worst);
-    }
-    return 0;
+        if (worst > 0) {
+            std::printf("Transfer Real/double (worst case): %.2f\n", worst);
+        }
+        constexpr char kLargest[] = "side:500/turned:1";
+        bench::PrintFigure("largest transfer", 1e3 * figures.Seconds(std::string(kReal) + kLargest),
+                           "ms", 1);
+        bench::PrintFigure("transfer floor, plain buffer",
+                           1e3 * figures.Seconds(std::string("BM_TransferFloor/") + kLargest), "ms",
+                           1);
+    });
 }

@@ -136,9 +136,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     const uint8_t left_allowed = static_cast<uint8_t>(0xFF >> (w.Left & 7));
     const uint8_t right_allowed = static_cast<uint8_t>(0xFF << (7 - (w.Right & 7)));
+    const Planes old_planes = before.Planes.ToPlanar();
+    const Planes new_planes = after.Planes.ToPlanar();
     for (int p = 0; p < 4; ++p) {
-        const uint8_t* old_plane = before.Planes[p].data();
-        const uint8_t* new_plane = after.Planes[p].data();
+        const uint8_t* old_plane = old_planes[p].data();
+        const uint8_t* new_plane = new_planes[p].data();
         const size_t above = size_t{80} * w.Top, below = size_t{80} * (w.Bottom + 1);
         Check(std::memcmp(old_plane, new_plane, above) == 0, "a store above the window");
         Check(std::memcmp(old_plane + below, new_plane + below, machine::kPlaneSize - below) == 0,

@@ -13,6 +13,7 @@ real::Real AspectRatio = real::Zero;
 int16_t PixelX = 0;
 int16_t PixelY = 0;
 uint8_t PixelColor = 0;
+PixelObserver Observer = nullptr;
 
 namespace {
 
@@ -33,13 +34,12 @@ constexpr ModeLimits kModeTable[] = {
     {{0x11, 0x12}, 2, 639, 479, real::MakeReal(0x81, 0x00, 0x00, 0x00, 0x00, 0x00)},
 };
 
-constexpr uint16_t kGraphicsController = 0x3CE;
-constexpr uint8_t kGraphicsModeIndex = 0x05;
-constexpr uint8_t kBitMaskIndex = 0x08;
-constexpr uint8_t kReadMapSelectIndex = 0x04;
+using machine::kBitMaskIndex;
+using machine::kGraphicsModeIndex;
+using machine::kReadMapSelectIndex;
 
 void SetGraphicsRegister(uint8_t index, uint8_t value) {
-    machine::OutPortWord(kGraphicsController, static_cast<uint16_t>(index | (value << 8)));
+    machine::OutIndexed(machine::kGraphicsController, index, value);
 }
 
 uint16_t PixelOffset(uint16_t xu, uint16_t yu) {
@@ -65,7 +65,11 @@ void SetMode(bool Clear, uint8_t Mode) {
     machine::BiosSetMode(number);
 }
 
-void PlotPixel() {
+namespace {
+
+// The routines' bodies, inline in the front ends too: the transfer makes
+// a GetPixel and a PutPixel call for every sample point.
+[[gnu::always_inline]] inline void Plot() {
     const auto x = static_cast<uint16_t>(PixelX);
     const auto y = static_cast<uint16_t>(PixelY);
     // Unsigned comparison: a negative coordinate is a large number and drops.
@@ -73,16 +77,16 @@ void PlotPixel() {
         x > static_cast<uint16_t>(MaxX) || y > static_cast<uint16_t>(MaxY)) {
         return;
     }
-    SetGraphicsRegister(kGraphicsModeIndex, 0x02);  // write mode 2
+    SetGraphicsRegister(kGraphicsModeIndex, machine::kWriteMode2);
     const uint16_t offset = PixelOffset(x, y);
     SetGraphicsRegister(kBitMaskIndex, static_cast<uint8_t>(0x80 >> (x % 8)));
     machine::ReadDisplay(offset);  // loads the latches with the other seven pixels
     machine::WriteDisplay(offset, PixelColor);
-    SetGraphicsRegister(kGraphicsModeIndex, 0x00);
+    SetGraphicsRegister(kGraphicsModeIndex, machine::kWriteMode0);
 }
 
-void ReadPixel() {
-    SetGraphicsRegister(kGraphicsModeIndex, 0x00);
+[[gnu::always_inline]] inline void Read() {
+    SetGraphicsRegister(kGraphicsModeIndex, machine::kWriteMode0);
     const auto x = static_cast<uint16_t>(PixelX);
     const auto y = static_cast<uint16_t>(PixelY);
     const uint16_t offset = PixelOffset(x, y);
@@ -95,17 +99,35 @@ void ReadPixel() {
     PixelColor = color;
 }
 
+}  // namespace
+
+void PlotPixel() {
+    Plot();
+}
+
+void ReadPixel() {
+    Read();
+}
+
+// The observer takes the arguments from the fixed variables, so that the
+// common path keeps nothing across its call.
 void PutPixel(int16_t X, int16_t Y, uint8_t Color) {
     PixelX = X;
     PixelY = Y;
     PixelColor = Color;
-    PlotPixel();
+    if (Observer != nullptr) [[unlikely]] {
+        Observer(true, PixelX, PixelY, PixelColor);
+    }
+    Plot();
 }
 
 uint8_t GetPixel(int16_t X, int16_t Y) {
     PixelX = X;
     PixelY = Y;
-    ReadPixel();
+    Read();
+    if (Observer != nullptr) [[unlikely]] {
+        Observer(false, PixelX, PixelY, PixelColor);
+    }
     return PixelColor;
 }
 

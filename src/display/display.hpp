@@ -7,7 +7,9 @@
 
 namespace display {
 
-// Limits and aspect of the current mode; only SetMode changes them.
+// Limits and aspect of the mode that SetMode last set (a mode outside its
+// table keeps the ones before). The program's start clears MaxX and MaxY
+// before its title screen, and Reset all three.
 extern int16_t MaxX;
 extern int16_t MaxY;
 extern real::Real AspectRatio;
@@ -27,7 +29,15 @@ uint8_t GetPixel(int16_t X, int16_t Y);
 void PlotPixel();  // PixelX, PixelY, PixelColor
 void ReadPixel();  // PixelX, PixelY -> PixelColor
 
-// Back to the start state: all limits and pixel variables zero.
+// Back to the start state: all limits and pixel variables zero. The
+// observer stays as it is.
 void Reset();
+
+// Sees every PutPixel (put true; before it plots, clipped or not) and every
+// GetPixel (after it has read) with its arguments and colour: for tests that
+// follow the program's pixel calls. None by default; the program never sets
+// one.
+using PixelObserver = void (*)(bool put, int16_t x, int16_t y, uint8_t color);
+extern PixelObserver Observer;
 
 }  // namespace display

@@ -1,6 +1,8 @@
 #include "host/gif_writer.hpp"
 
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -57,11 +59,18 @@ void GifMovie::GifCloser::operator()(GifFileType* gif) const {
 }
 
 GifMovie::GifMovie(const std::filesystem::path& path) : path_(path) {
+    // Opened here rather than by giflib, which would make the file private
+    // to its owner whatever the umask allows.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error_ = path.string() + ": " + std::strerror(errno);
+        return;
+    }
     int error = 0;
-    gif_.reset(EGifOpenFileName(path.c_str(), false, &error));
+    gif_.reset(EGifOpenFileHandle(fd, &error));
     if (!gif_) {
-        error_ = path.string() + ": " +
-                 (error == E_GIF_ERR_OPEN_FAILED ? std::strerror(errno) : GifErrorString(error));
+        ::close(fd);
+        error_ = path.string() + ": " + GifErrorString(error);
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
 
 namespace machine {
@@ -36,6 +37,11 @@ class Host {
 
     // Text the program writes to its console (the run-time error message).
     virtual void WriteConsole(std::string_view text);
+
+    // The program opened a file that is neither served nor in directory, in
+    // any case of its name; a host may tell its user.
+    virtual void FileNotFound(std::string_view /*name*/,
+                              const std::filesystem::path& /*directory*/) {}
 };
 
 }  // namespace host

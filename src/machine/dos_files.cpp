@@ -1,51 +1,68 @@
-// DOS file services over host descriptors. Names are looked up relative to
-// the machine's current directory; only regular files open, and the open
-// never blocks (a FIFO or device is refused, not waited on).
+// DOS file services over host descriptors and files served from memory.
+// Names are looked up relative to the machine's current directory, as DOS
+// finds them; only regular files open, and the open never blocks (a FIFO
+// or device is refused, not waited on). A served file reads exactly as the
+// same bytes on disk would: as many as are there, the rest of the buffer
+// untouched.
 #include "machine/dos_files.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
+#include "machine/dos_names.hpp"
 #include "machine/machine.hpp"
 #include "machine/pc.hpp"
 
 namespace machine {
 
 DosFiles::DosFiles(std::filesystem::path current_directory)
-    : current_directory_(std::move(current_directory)) {
-    files_.fill(-1);
-}
+    : current_directory_(std::move(current_directory)) {}
 
 DosFiles::~DosFiles() {
-    for (int& fd : files_) {
-        if (fd >= 0) {
-            ::close(fd);
-            fd = -1;
+    for (Slot& slot : files_) {
+        if (slot.Fd >= 0) {
+            ::close(slot.Fd);
+            slot.Fd = -1;
         }
     }
 }
 
 int DosFiles::OpenCount() const {
-    int count = 0;
-    for (int fd : files_) {
-        count += fd >= 0 ? 1 : 0;
-    }
-    return count;
+    return static_cast<int>(
+        std::count_if(files_.begin(), files_.end(), [](const Slot& s) { return s.Open(); }));
 }
 
-int DosFiles::Descriptor(uint16_t handle) const {
+DosFiles::Slot* DosFiles::SlotOf(uint16_t handle) {
     const int slot = handle - kFirstHandle;
-    return slot < 0 || slot >= kMaxFiles ? -1 : files_[slot];
+    if (slot < 0 || slot >= kMaxFiles || !files_[slot].Open()) {
+        return nullptr;
+    }
+    return &files_[slot];
+}
+
+void DosFiles::Serve(std::string name, std::vector<uint8_t> bytes) {
+    served_name_ = std::move(name);
+    served_ = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+}
+
+bool DosFiles::Served(std::string_view name) const {
+    return served_ != nullptr && SameDosName(name, served_name_);
+}
+
+bool DosFiles::Missing(std::string_view name) const {
+    return !Served(name) && !FindDosName(current_directory_, name);
 }
 
 bool DosFiles::Open(const char* name, uint16_t& handle) {
     int slot = -1;
     for (int i = 0; i < kMaxFiles; ++i) {
-        if (files_[i] < 0) {
+        if (!files_[i].Open()) {
             slot = i;
             break;
         }
@@ -53,7 +70,16 @@ bool DosFiles::Open(const char* name, uint16_t& handle) {
     if (slot < 0 || name == nullptr || name[0] == '\0') {
         return false;
     }
-    const std::filesystem::path path = current_directory_ / name;
+    if (Served(name)) {
+        files_[slot] = Slot{-1, served_, 0};
+        handle = static_cast<uint16_t>(kFirstHandle + slot);
+        return true;
+    }
+    const std::optional<std::filesystem::path> found = FindDosName(current_directory_, name);
+    if (!found) {
+        return false;
+    }
+    const std::filesystem::path& path = *found;
     // Look before opening, so that a device is never opened at all (opening
     // one can have effects of its own); the check after the open closes the
     // gap where the name changed in between.
@@ -69,20 +95,29 @@ bool DosFiles::Open(const char* name, uint16_t& handle) {
         ::close(fd);
         return false;
     }
-    files_[slot] = fd;
+    files_[slot] = Slot{fd, nullptr, 0};
     handle = static_cast<uint16_t>(kFirstHandle + slot);
     return true;
 }
 
 uint16_t DosFiles::Read(uint16_t handle, void* buffer, uint16_t count) {
-    const int fd = Descriptor(handle);
-    if (fd < 0) {
+    Slot* slot = SlotOf(handle);
+    if (slot == nullptr) {
         return 0;
     }
     auto* out = static_cast<uint8_t*>(buffer);
+    if (slot->Bytes != nullptr) {
+        const std::size_t left = slot->Bytes->size() - slot->Position;
+        const auto n = static_cast<uint16_t>(std::min<std::size_t>(count, left));
+        if (n > 0) {
+            std::memcpy(out, slot->Bytes->data() + slot->Position, n);
+        }
+        slot->Position += n;
+        return n;
+    }
     uint16_t delivered = 0;
     while (delivered < count) {
-        const ssize_t got = ::read(fd, out + delivered, count - delivered);
+        const ssize_t got = ::read(slot->Fd, out + delivered, count - delivered);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -95,16 +130,25 @@ uint16_t DosFiles::Read(uint16_t handle, void* buffer, uint16_t count) {
 }
 
 void DosFiles::Close(uint16_t handle) {
-    const int fd = Descriptor(handle);
-    if (fd < 0) {
+    Slot* slot = SlotOf(handle);
+    if (slot == nullptr) {
         return;
     }
-    ::close(fd);
-    files_[handle - kFirstHandle] = -1;
+    if (slot->Fd >= 0) {
+        ::close(slot->Fd);
+    }
+    *slot = Slot{};
 }
 
 bool DosOpen(const char* name, uint16_t& handle) {
-    return Current().Files().Open(name, handle);
+    Machine& m = Current();
+    if (m.Files().Open(name, handle)) {
+        return true;
+    }
+    if (name != nullptr && name[0] != '\0' && m.Files().Missing(name)) {
+        m.Host().FileNotFound(name, m.Files().Directory());
+    }
+    return false;
 }
 
 uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count) {

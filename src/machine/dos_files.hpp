@@ -1,10 +1,16 @@
 // The machine's DOS file table: handles 5 and up map to host descriptors,
-// names are looked up relative to the machine's current directory.
+// or to a file that a host serves from memory. Names are looked up relative
+// to the machine's current directory, as DOS finds them (case does not
+// matter).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace machine {
 
@@ -20,17 +26,34 @@ class DosFiles {
     uint16_t Read(uint16_t handle, void* buffer, uint16_t count);
     void Close(uint16_t handle);
 
+    // From now on, opening name (in any case) opens these bytes in place of
+    // any file of that name in the directory. A handle already open keeps
+    // what it opened, as with a file replaced on disk.
+    void Serve(std::string name, std::vector<uint8_t> bytes);
+    // Nothing by that name is served or in the directory.
+    bool Missing(std::string_view name) const;
+
     int OpenCount() const;
+    const std::filesystem::path& Directory() const { return current_directory_; }
 
     static constexpr int kMaxFiles = 20;
     static constexpr int kFirstHandle = 5;  // 0-4 belong to the standard devices
 
   private:
-    // The descriptor behind handle, or -1 when it is not open.
-    int Descriptor(uint16_t handle) const;
+    struct Slot {
+        int Fd = -1;                                        // a host file
+        std::shared_ptr<const std::vector<uint8_t>> Bytes;  // or a served one
+        std::size_t Position = 0;                           // in Bytes
+        bool Open() const { return Fd >= 0 || Bytes != nullptr; }
+    };
+    // The slot behind handle, or nullptr when it is not open.
+    Slot* SlotOf(uint16_t handle);
+    bool Served(std::string_view name) const;
 
     std::filesystem::path current_directory_;
-    std::array<int, kMaxFiles> files_;  // host descriptor per DOS handle, -1 when free
+    std::array<Slot, kMaxFiles> files_;
+    std::string served_name_;
+    std::shared_ptr<const std::vector<uint8_t>> served_;
 };
 
 }  // namespace machine

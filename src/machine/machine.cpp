@@ -29,6 +29,7 @@ Machine::Machine(host::Host& host, std::filesystem::path current_directory)
 
 int Run(Machine& machine, const std::function<void()>& program) {
     Machine* outer = std::exchange(current_machine, &machine);
+    Vga* outer_vga = std::exchange(detail::current_vga, &machine.Video());
     int exit_code = 0;
     try {
         program();
@@ -36,9 +37,11 @@ int Run(Machine& machine, const std::function<void()>& program) {
         exit_code = end.ExitCode;
     } catch (...) {
         current_machine = outer;
+        detail::current_vga = outer_vga;
         throw;
     }
     current_machine = outer;
+    detail::current_vga = outer_vga;
     return exit_code;
 }
 

@@ -3,7 +3,8 @@
 // speaker and clock, and the end of the program.
 //
 // A host creates one Machine and runs the program inside machine::Run; the
-// program reaches the machine only through the free functions of pc.hpp.
+// program reaches the machine only through the free functions of pc.hpp,
+// and the host's wait only through a HostView (host_view.hpp).
 #pragma once
 
 #include <array>

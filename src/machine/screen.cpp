@@ -22,11 +22,12 @@ void RenderGraphics(const Machine& m, Screen& screen) {
     const auto& planes = m.Video().Planes;
     uint8_t* out = screen.Pixels.data();
     for (int offset = 0; offset < 80 * 480; ++offset) {
-        const uint8_t b0 = planes[0][offset], b1 = planes[1][offset];
-        const uint8_t b2 = planes[2][offset], b3 = planes[3][offset];
+        // Bit b of plane p is bit 8p + b of the word; the product gathers
+        // plane p's bit at bit 24 + p.
+        const uint32_t word = planes.Word(static_cast<uint16_t>(offset));
         for (int bit = 7; bit >= 0; --bit) {
-            *out++ = static_cast<uint8_t>(((b0 >> bit) & 1) | (((b1 >> bit) & 1) << 1) |
-                                          (((b2 >> bit) & 1) << 2) | (((b3 >> bit) & 1) << 3));
+            const uint32_t bits = (word >> bit) & 0x01010101u;
+            *out++ = static_cast<uint8_t>(bits * 0x01020408u >> 24);
         }
     }
 }
@@ -38,8 +39,8 @@ void RenderText(const Machine& m, Screen& screen, bool blink_visible, bool curso
     screen.PixelAspectX = 20;
     screen.PixelAspectY = 27;
     screen.Pixels.resize(720 * 400);
-    const bool blink_enabled = m.Video().Attr.ModeControl & 0x08;
-    const bool line_graphics = m.Video().Attr.ModeControl & 0x04;
+    const bool blink_enabled = m.Video().Attr.BlinkEnabled();
+    const bool line_graphics = m.Video().Attr.LineGraphics();
     const auto& text = m.Text();
     for (int row = 0; row < kTextRows; ++row) {
         for (int column = 0; column < kTextColumns; ++column) {

@@ -44,14 +44,13 @@ void ScrollUp(Machine& m, uint8_t fill_attribute) {
         return;
     }
     // 30 rows of 16 lines in the 640x480 mode.
-    Vga& vga = m.Video();
-    for (auto& plane : vga.Planes) {
-        for (int offset = 0; offset < 29 * 16 * 80; ++offset) {
-            plane[offset] = plane[offset + 16 * 80];
-        }
-        for (int offset = 29 * 16 * 80; offset < 30 * 16 * 80; ++offset) {
-            plane[offset] = 0;
-        }
+    PlaneMemory& planes = m.Video().Planes;
+    for (int offset = 0; offset < 29 * 16 * 80; ++offset) {
+        planes.Word(static_cast<uint16_t>(offset)) =
+            planes.Word(static_cast<uint16_t>(offset + 16 * 80));
+    }
+    for (int offset = 29 * 16 * 80; offset < 30 * 16 * 80; ++offset) {
+        planes.Word(static_cast<uint16_t>(offset)) = 0;
     }
 }
 
@@ -76,9 +75,7 @@ void BiosSetMode(uint8_t mode) {
                 cell = {0x20, 0x07};
             }
         } else {
-            for (auto& plane : m.Video().Planes) {
-                plane.fill(0);
-            }
+            m.Video().Planes.Fill(0);
         }
     }
 }

@@ -1,8 +1,10 @@
 // Reading the input picture: the whole file into memory, its kind from the
 // first bytes, then the reader of that kind.
 #include <fcntl.h>
+#include <libheif/heif.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -38,8 +40,11 @@ PictureKind KindOf(std::span<const std::uint8_t> bytes) {
     if (StartsWith(bytes, 0, "RIFF") && StartsWith(bytes, 8, "WEBP")) {
         return PictureKind::Webp;
     }
-    // An ISO media file: the first box is the file type.
-    if (StartsWith(bytes, 4, "ftyp")) {
+    // An ISO media file whose file type box names a HEIF brand (not a
+    // video, which shares the container).
+    if (StartsWith(bytes, 4, "ftyp") &&
+        heif_check_filetype(bytes.data(), static_cast<int>(std::min<std::size_t>(
+                                              bytes.size(), 256))) != heif_filetype_no) {
         return PictureKind::Heif;
     }
     if (bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '6') {
@@ -101,6 +106,12 @@ FileBytes ReadFileBytes(const std::filesystem::path& path) {
             break;
         }
         file.Bytes.insert(file.Bytes.end(), block, block + n);
+        // The kind is told from the first bytes: a file that is no picture
+        // (a film, say) is not read on to its end to be refused.
+        if (file.Bytes.size() == static_cast<std::size_t>(n) && n >= 256 &&
+            KindOf(file.Bytes) == PictureKind::Unknown) {
+            break;
+        }
     }
     close(fd);
     return file;

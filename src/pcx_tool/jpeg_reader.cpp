@@ -22,6 +22,7 @@ namespace {
 // progressive file (two bytes a coefficient) for a 200-megapixel one. The
 // memory manager refuses before allocating beyond it.
 constexpr long kMaxDecoderBytes = 1L << 30;
+constexpr long long kMaxArithmeticPixels = 1LL << 24;
 
 struct ErrorManager {
     jpeg_error_mgr Base;
@@ -105,7 +106,15 @@ bool DecodeRows(jpeg_decompress_struct* info, ErrorManager* errors,
     }
     // A progressive file is held whole as coefficients. Each block of it
     // costs at least one bit of Huffman code in the first scan, which bounds
-    // what a small file can claim.
+    // what a small file can claim; arithmetic coding can take less, so such
+    // a file is held to a size whose coefficients are no burden.
+    if (jpeg_has_multiple_scans(info) && info->arith_code &&
+        static_cast<long long>(info->image_width) * info->image_height > kMaxArithmeticPixels) {
+        *refused = "the picture is too large for an arithmetic-coded progressive JPEG (" +
+                   std::to_string(info->image_width) + "x" + std::to_string(info->image_height) +
+                   ")";
+        return false;
+    }
     if (jpeg_has_multiple_scans(info) && !info->arith_code) {
         long long blocks = 0;
         for (int c = 0; c < info->num_components; ++c) {

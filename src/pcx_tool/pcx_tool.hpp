@@ -53,7 +53,9 @@ PictureKind KindOf(std::span<const std::uint8_t> bytes);
 // - PNG: any colour type and depth, interlaced or not;
 // - netpbm P1..P6: any maxval, the first picture of the file;
 // - JPEG: baseline and progressive, greyscale, RGB, YCbCr, CMYK and YCCK;
-//   scaled down while decoding toward the screen size;
+//   scaled down while decoding toward the screen size; a progressive file
+//   (held whole as coefficients, up to 1 GiB) may claim no more blocks than
+//   its bits can code, or 2^24 pixels when arithmetic-coded;
 // - GIF: the first frame on its canvas (what it leaves uncovered is black);
 // - WebP: a still picture (lossy scaled while decoding; lossless up to
 //   kMaxWholePixels) or the first frame of an animation (up to
@@ -68,7 +70,9 @@ ReadResult DecodeGif(std::span<const std::uint8_t> bytes, Extent extent = Extent
 ReadResult DecodeWebp(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
 ReadResult DecodeHeif(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
 
-// The whole file, or why not (the system's message).
+// The whole file, or why not (the system's message). A file whose first
+// block shows no kind of picture is read no further: that is all a reader
+// looks at to refuse it.
 struct FileBytes {
     std::vector<std::uint8_t> Bytes;
     std::string Error;

@@ -35,17 +35,12 @@ constexpr uint8_t kCountBits = 0x3F;
 // bytes would wrap the position count back to the left edge.
 constexpr uint16_t kMaxBytesPerLine = 254;
 
-constexpr uint16_t kSequencer = 0x3C4;
-constexpr uint16_t kGraphicsController = 0x3CE;
-constexpr uint8_t kMapMaskIndex = 0x02;
-constexpr uint8_t kBitMaskIndex = 0x08;
-
 int16_t Add16(int16_t a, int16_t b) {
     return static_cast<int16_t>(a + b);
 }
 
 void SetBitMask(uint8_t mask) {
-    machine::OutPortWord(kGraphicsController, static_cast<uint16_t>(kBitMaskIndex | mask << 8));
+    machine::OutIndexed(machine::kGraphicsController, machine::kBitMaskIndex, mask);
 }
 
 uint8_t NextDataByte() {
@@ -103,13 +98,24 @@ void SetUpWindow() {
 // taken after the 16-bit addition of the origin, as the decoder computes
 // them, so an edge that wraps round is refused too.
 bool WindowIsPlaceable() {
-    const PcxHeader& h = PictureBuffer.Header;
+    return WindowIsPlaceable(PictureBuffer.Header);
+}
+
+bool WindowIsPlaceable(const PcxHeader& h) {
     const int16_t left = Add16(h.Xmin, kOriginX);
     const int16_t top = Add16(h.Ymin, kOriginY);
     const int16_t right = Add16(h.Xmax, kOriginX);
     const int16_t bottom = Add16(h.Ymax, kOriginY);
     return left >= 0 && left <= ScreenMaxX && top >= 0 && top <= ScreenMaxY && right >= left &&
            bottom >= 0 && h.BytesPerLine >= 1 && h.BytesPerLine <= kMaxBytesPerLine;
+}
+
+void ResetDecoder() {
+    WindowLeft = WindowTop = WindowRight = WindowBottom = 0;
+    LeftMask = RightMask = FirstColumn = VisibleBytes = 0;
+    CurrentRow = 0;
+    CurrentPlane = ColumnCount = RunCount = RunValue = 0;
+    DisplayOffset = 0;
 }
 
 void DecodePicture() {
@@ -125,8 +131,8 @@ void DecodePicture() {
     DisplayOffset = static_cast<uint16_t>(WindowTop * kRowBytes + FirstColumn);
 
     for (;;) {
-        machine::OutPortWord(kSequencer,
-                             static_cast<uint16_t>(kMapMaskIndex | (1u << CurrentPlane) << 8));
+        machine::OutIndexed(machine::kSequencer, machine::kMapMaskIndex,
+                            static_cast<uint8_t>(1u << CurrentPlane));
         ColumnCount = 0;
         uint8_t bit_mask = MaskAt(1);
         SetBitMask(bit_mask);

@@ -5,12 +5,6 @@
 
 namespace picture {
 
-namespace {
-constexpr uint16_t kAttributeController = 0x3C0;
-constexpr uint16_t kInputStatus1 = 0x3DA;  // reading it resets the index/data toggle
-constexpr uint8_t kPaletteToDisplay = 0x20;
-}  // namespace
-
 uint8_t PaletteValue(uint8_t red, uint8_t green, uint8_t blue) {
     // rgbRGB: the top bit of a component is its high (two-thirds) bit, the
     // next one its low (one-third) bit.
@@ -28,13 +22,15 @@ void SetPicturePalette() {
 }
 
 void WritePaletteRegister(uint8_t index, uint8_t value) {
+    using machine::kAttributeController;
+    using machine::kInputStatus1;
     machine::InPortByte(kInputStatus1);
     // Bit 5 clear takes the palette from the display (it blanks) so that it
     // accepts the write.
     machine::OutPortByte(kAttributeController, index);
     machine::OutPortByte(kAttributeController, value);
     machine::InPortByte(kInputStatus1);
-    machine::OutPortByte(kAttributeController, kPaletteToDisplay);
+    machine::OutPortByte(kAttributeController, machine::kPaletteToDisplay);
 }
 
 }  // namespace picture

@@ -1,6 +1,8 @@
 // The outer sequence of a picture load: open "my.pcx", read the header and
 // the first block with one request, palette, decode, close, registers back
 // to neutral. Later blocks come in through RefillBuffer while decoding.
+#include <cstring>
+
 #include "display/display.hpp"
 #include "machine/pc.hpp"
 #include "picture/picture.hpp"
@@ -16,15 +18,11 @@ int16_t ScreenMaxY = 0;
 namespace {
 
 constexpr char kPictureName[] = "my.pcx";
-constexpr uint16_t kGraphicsController = 0x3CE;
-constexpr uint16_t kSequencer = 0x3C4;
-constexpr uint8_t kGraphicsModeIndex = 0x05;
-constexpr uint8_t kBitMaskIndex = 0x08;
-constexpr uint8_t kMapMaskIndex = 0x02;
 
-void WriteIndexed(uint16_t port, uint8_t index, uint8_t value) {
-    machine::OutPortWord(port, static_cast<uint16_t>(index | (value << 8)));
-}
+// Where the first read lands until the header is accepted, so that a refused
+// file leaves PictureBuffer as it was: a later file too short for its window
+// then decodes what the last shown one left, not the refused one's bytes.
+PictureBufferLayout incoming;
 
 }  // namespace
 
@@ -45,15 +43,16 @@ bool ReadPictureFile() {
     if (!machine::DosOpen(kPictureName, PictureHandle)) {
         return false;
     }
-    const uint16_t delivered = machine::DosRead(PictureHandle, &PictureBuffer, FirstReadSize);
+    const uint16_t delivered = machine::DosRead(PictureHandle, &incoming, FirstReadSize);
     // Only the header is checked: without a whole one there is nothing to
     // place, and a window the decoder cannot place safely (see
     // WindowIsPlaceable) is refused like a missing file. The data itself is
     // never checked; a short read leaves the rest of the data area as it was.
-    if (delivered < HeaderSize || !WindowIsPlaceable()) {
+    if (delivered < HeaderSize || !WindowIsPlaceable(incoming.Header)) {
         machine::DosClose(PictureHandle);
         return false;
     }
+    std::memcpy(&PictureBuffer, &incoming, delivered);
     return true;
 }
 
@@ -65,22 +64,20 @@ void RefillBuffer() {
 }
 
 void ResetGraphicsRegisters() {
-    WriteIndexed(kGraphicsController, kGraphicsModeIndex, 0x00);
-    WriteIndexed(kGraphicsController, kBitMaskIndex, 0xFF);
-    WriteIndexed(kSequencer, kMapMaskIndex, 0x0F);
+    using machine::OutIndexed;
+    OutIndexed(machine::kGraphicsController, machine::kGraphicsModeIndex, machine::kWriteMode0);
+    OutIndexed(machine::kGraphicsController, machine::kBitMaskIndex, 0xFF);
+    OutIndexed(machine::kSequencer, machine::kMapMaskIndex, 0x0F);
 }
 
 void Reset() {
     PictureBuffer = PictureBufferLayout{};
+    incoming = PictureBufferLayout{};
     DataPosition = 0;
     PictureHandle = 0;
     ScreenMaxX = 0;
     ScreenMaxY = 0;
-    WindowLeft = WindowTop = WindowRight = WindowBottom = 0;
-    LeftMask = RightMask = FirstColumn = VisibleBytes = 0;
-    CurrentRow = 0;
-    CurrentPlane = ColumnCount = RunCount = RunValue = 0;
-    DisplayOffset = 0;
+    ResetDecoder();
 }
 
 }  // namespace picture

@@ -1,11 +1,11 @@
 // Picture loading: "my.pcx" from the current directory onto the four planes.
 //
 // ShowPicture opens the file, reads the header and the first block of coded
-// data into PictureBuffer with one request, loads the palette registers from
-// the header's colour map, decodes the run-length data plane row by plane
-// row straight into display memory, closes the file and puts the write
-// registers back to neutral. The state below is global so that tests can
-// look at what the last call worked out.
+// data with one request (into PictureBuffer once the header is accepted),
+// loads the palette registers from the header's colour map, decodes the
+// run-length data plane row by plane row straight into display memory,
+// closes the file and puts the write registers back to neutral. The state
+// below is global so that tests can look at what the last call worked out.
 #pragma once
 
 #include <array>
@@ -97,10 +97,15 @@ void DecodePicture();
 uint8_t PaletteValue(uint8_t red, uint8_t green, uint8_t blue);
 
 // Whether DecodePicture can place the window of the header in PictureBuffer
-// on a screen of ScreenMaxX by ScreenMaxY with every store inside it.
+// (or of header) on a screen of ScreenMaxX by ScreenMaxY with every store
+// inside it.
 bool WindowIsPlaceable();
+bool WindowIsPlaceable(const PcxHeader& header);
 
-// Back to the start state: PictureBuffer zeroed, every value 0.
+// Back to the start state: PictureBuffer zeroed, every value 0. Reset
+// covers the whole subsystem; ResetDecoder, the window and decoding state
+// that the decoder owns.
 void Reset();
+void ResetDecoder();
 
 }  // namespace picture

@@ -28,15 +28,16 @@ namespace transfer {
 
 namespace {
 
-using real::Real;
+using real::Round;
+using real::Value;
 
 constexpr int kBeepHz = 1000;
 constexpr int kBeepMs = 10;
 
-// origin + nearest(offset), added in 32 bits; the low 16 bits are the
-// coordinate, taken as signed.
-int16_t Coordinate(int16_t origin, Real offset) {
-    const uint32_t sum = static_cast<uint32_t>(origin) + static_cast<uint32_t>(real::Round(offset));
+// origin + nearest, nearest the offset rounded to its nearest integer,
+// added in 32 bits; the low 16 bits are the coordinate, taken as signed.
+int16_t Coordinate(int16_t origin, int32_t nearest) {
+    const uint32_t sum = static_cast<uint32_t>(origin) + static_cast<uint32_t>(nearest);
     return static_cast<int16_t>(static_cast<uint16_t>(sum));
 }
 
@@ -45,28 +46,37 @@ int16_t Coordinate(int16_t origin, Real offset) {
 void TransferRegion() {
     const FrameState& source = control::SourceFrame;
     const FrameState& target = control::TargetFrame;
-    const Real aspect = display::AspectRatio;
 
-    const Real width_ratio = real::FromInt(source.Width) / real::FromInt(target.Width);
-    const Real height_ratio = real::FromInt(source.Height) / real::FromInt(target.Height);
-    const Real v_limit = real::FromInt(static_cast<int16_t>(target.Height - 1));
-    const Real u_limit = real::FromInt(static_cast<int16_t>(target.Width - 1));
+    // Everything below is a Value, the Real's working form: it holds a
+    // Real's value exactly, so keeping the running sums and the frames'
+    // sines and cosines in it rather than in six bytes changes no result,
+    // and saves a packing and unpacking at every use.
+    const Value aspect = display::AspectRatio;
+    const Value source_cos = source.Cosine;
+    const Value source_sin = source.Sine;
+    const Value target_cos = target.Cosine;
+    const Value target_sin = target.Sine;
+    const Value step = TransferStep;
+    const Value width_ratio = real::FromInt(source.Width) / real::FromInt(target.Width);
+    const Value height_ratio = real::FromInt(source.Height) / real::FromInt(target.Height);
+    const Value v_limit = real::FromInt(static_cast<int16_t>(target.Height - 1));
+    const Value u_limit = real::FromInt(static_cast<int16_t>(target.Width - 1));
 
-    for (Real v = real::One; v < v_limit; v = v + TransferStep) {
+    for (Value v = real::One; v < v_limit; v = v + step) {
         // What depends on v alone is the same for the whole row; the
         // operations are pure, so working it out once changes no result.
-        const Real vs = height_ratio * v;
-        const Real vs_cos = vs * source.Cosine;
-        const Real vs_sin = vs * source.Sine;
-        const Real v_cos = v * target.Cosine;
-        const Real v_sin = v * target.Sine;
-        for (Real u = real::One; u < u_limit; u = u + TransferStep) {
-            const Real us = width_ratio * u;
-            const int16_t xs = Coordinate(source.X, us * source.Cosine + vs_sin);
-            const int16_t ys = Coordinate(source.Y, (vs_cos - us * source.Sine) * aspect);
+        const Value vs = height_ratio * v;
+        const Value vs_cos = vs * source_cos;
+        const Value vs_sin = vs * source_sin;
+        const Value v_cos = v * target_cos;
+        const Value v_sin = v * target_sin;
+        for (Value u = real::One; u < u_limit; u = u + step) {
+            const Value us = width_ratio * u;
+            const int16_t xs = Coordinate(source.X, Round(us * source_cos + vs_sin));
+            const int16_t ys = Coordinate(source.Y, Round((vs_cos - us * source_sin) * aspect));
             const uint8_t colour = display::GetPixel(xs, ys);
-            const int16_t xt = Coordinate(target.X, u * target.Cosine + v_sin);
-            const int16_t yt = Coordinate(target.Y, (v_cos - u * target.Sine) * aspect);
+            const int16_t xt = Coordinate(target.X, Round(u * target_cos + v_sin));
+            const int16_t yt = Coordinate(target.Y, Round((v_cos - u * target_sin) * aspect));
             display::PutPixel(xt, yt, colour);
         }
     }

@@ -7,6 +7,7 @@
 #include "machine/machine.hpp"
 #include "machine/pc.hpp"
 #include "support/fake_host.hpp"
+#include "support/planes.hpp"
 
 namespace {
 
@@ -22,12 +23,7 @@ class DisplayTest : public ::testing::Test {
     void Run(const std::function<void()>& f) { ASSERT_EQ(machine::Run(m, f), 0); }
     // The colour of (x, y) read straight from the planes.
     int PlaneColor(int x, int y) const {
-        const int offset = y * 80 + x / 8;
-        int color = 0;
-        for (int p = 0; p < 4; ++p) {
-            color |= ((m.Video().Planes[p][offset] >> (7 - x % 8)) & 1) << p;
-        }
-        return color;
+        return testing_support::PlaneColour(m.Video().Planes, x, y);
     }
 };
 
@@ -66,24 +62,29 @@ TEST_F(DisplayTest, ModeSetWithoutClearKeepsDisplayMemory) {
     EXPECT_EQ(PlaneColor(10, 10), 0);
 }
 
-TEST_F(DisplayTest, PutPixelClipsToTheScreenAsUnsigned) {
-    struct Case {
-        int16_t X, Y;
-        bool Plotted;
-    };
-    const Case cases[] = {{639, 479, true}, {0, 0, true},   {640, 0, false},   {0, 480, false},
-                          {-1, 0, false},   {0, -1, false}, {-32768, 5, false}};
-    for (const Case& c : cases) {
-        SetUp();
-        const auto before = m.Video().Planes;
-        Run([&] { display::PutPixel(c.X, c.Y, 7); });
-        const bool changed = before != m.Video().Planes;
-        EXPECT_EQ(changed, c.Plotted) << c.X << "," << c.Y;
-        if (c.Plotted) {
-            EXPECT_EQ(PlaneColor(c.X, c.Y), 7);
-        }
+struct ClipCase {
+    int16_t X, Y;
+    bool Plotted;
+};
+
+class ClipTest : public DisplayTest, public testing::WithParamInterface<ClipCase> {};
+
+TEST_P(ClipTest, PutPixelClipsToTheScreenAsUnsigned) {
+    const ClipCase& c = GetParam();
+    const auto before = m.Video().Planes;
+    Run([&] { display::PutPixel(c.X, c.Y, 7); });
+    const bool changed = before != m.Video().Planes;
+    EXPECT_EQ(changed, c.Plotted) << c.X << "," << c.Y;
+    if (c.Plotted) {
+        EXPECT_EQ(PlaneColor(c.X, c.Y), 7);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Points, ClipTest,
+                         testing::Values(ClipCase{639, 479, true}, ClipCase{0, 0, true},
+                                         ClipCase{640, 0, false}, ClipCase{0, 480, false},
+                                         ClipCase{-1, 0, false}, ClipCase{0, -1, false},
+                                         ClipCase{-32768, 5, false}));
 
 TEST_F(DisplayTest, OnlyTheLowFourBitsCountAndNeighboursKeepTheirColours) {
     // Neighbours in the same display byte hold distinct colours in all planes.
@@ -105,13 +106,17 @@ TEST_F(DisplayTest, RegistersAfterPlotAndRead) {
     Run([] { display::PutPixel(13, 0, 5); });
     EXPECT_EQ(m.Video().Gc.GraphicsMode, 0x00);
     EXPECT_EQ(m.Video().Gc.BitMask, 0x80 >> 5);
-    m.Video().Gc.ReadMapSelect = 2;
-    Run([] { display::GetPixel(1, 1); });
+    Run([] {
+        machine::OutIndexed(machine::kGraphicsController, machine::kReadMapSelectIndex, 2);
+        display::GetPixel(1, 1);
+    });
     EXPECT_EQ(m.Video().Gc.GraphicsMode, 0x00);
     EXPECT_EQ(m.Video().Gc.ReadMapSelect, 0);
     // A clipped pixel touches no register.
-    m.Video().Gc.BitMask = 0x42;
-    Run([] { display::PutPixel(-1, 0, 5); });
+    Run([] {
+        machine::OutIndexed(machine::kGraphicsController, machine::kBitMaskIndex, 0x42);
+        display::PutPixel(-1, 0, 5);
+    });
     EXPECT_EQ(m.Video().Gc.BitMask, 0x42);
 }
 

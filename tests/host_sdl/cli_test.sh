@@ -1,9 +1,13 @@
 #!/bin/bash
 # affine-demo's command line and its start-up failure, no display needed.
-# usage: cli_test.sh AFFINE_DEMO
+# usage: cli_test.sh AFFINE_DEMO [PCX]
 set -u
 demo=$1
+pcx=${2:-}
 fail=0
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+printf 'just some words\n' >"$dir/notes.txt"
 expect() {  # expect CODE PATTERN -- COMMAND...
     local code=$1 pattern=$2
     shift 3
@@ -16,7 +20,15 @@ expect() {  # expect CODE PATTERN -- COMMAND...
     fi
 }
 expect 0 "usage: affine-demo" -- "$demo" --help
-expect 64 "takes no arguments (got 'my.pcx')" -- "$demo" my.pcx
-expect 64 "takes no arguments" -- "$demo" --help extra
-expect 1 "affine-demo: cannot open a window" -- env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$demo"
+expect 64 "takes one picture at most (got 'b.jpg' too)" -- "$demo" a.jpg b.jpg
+expect 64 "unknown option '--verbose'" -- "$demo" --verbose
+# A picture that cannot be read stops it before any window: no display needed.
+expect 1 "^affine-demo: $dir/missing.jpg: No such file or directory$" -- "$demo" "$dir/missing.jpg"
+expect 1 "^affine-demo: $dir/notes.txt: not a picture" -- "$demo" "$dir/notes.txt"
+nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER)
+expect 1 "affine-demo: cannot open a window" -- "${nodisplay[@]}" "$demo"
+if [ -n "$pcx" ]; then
+    # A PCX is taken as it is: read, then the window is what fails.
+    expect 1 "affine-demo: cannot open a window" -- "${nodisplay[@]}" "$demo" "$pcx"
+fi
 exit $fail

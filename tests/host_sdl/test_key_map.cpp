@@ -113,6 +113,7 @@ TEST(KeyMap, WindowKeysNeverReachTheProgram) {
         {"F11", SDL_SCANCODE_F11, kNone, WindowKey::ToggleFullscreen},
         {"Shift+F11", SDL_SCANCODE_F11, KMOD_LSHIFT, WindowKey::ToggleFullscreen},
         {"Ctrl+F5", SDL_SCANCODE_F5, KMOD_LCTRL, WindowKey::Screenshot},
+        {"Ctrl+F6", SDL_SCANCODE_F6, KMOD_RCTRL, WindowKey::ToggleScaling},
         {"Ctrl+Pause", SDL_SCANCODE_PAUSE, KMOD_LCTRL, WindowKey::Break},
         {"Ctrl+ScrollLock", SDL_SCANCODE_SCROLLLOCK, KMOD_RCTRL, WindowKey::Break},
         {"F5", SDL_SCANCODE_F5, kNone, WindowKey::None},

@@ -12,11 +12,11 @@ TEST(StatusTitle, SaysWhatEnterDoesAndWhereTheFrameIs) {
     EXPECT_EQ(StatusTitle({false, false, 0, 0, 100, 100, 0.0}),
               "affine-demo: press a key to begin");
     EXPECT_EQ(StatusTitle({true, false, 25, -40, 120, 110, 13.75}),
-              "affine-demo: Enter fixes the frame as the source \u2014 frame at (25, -40), "
-              "120\u00d7110, turned 13.8\u00b0");
+              "affine-demo: Enter fixes the frame as the source - frame at (25, -40), "
+              "120x110, turned 13.8 degrees");
     EXPECT_EQ(StatusTitle({true, true, 0, 0, 100, 100, 0.0}),
-              "affine-demo: source fixed: Enter copies it into the frame \u2014 frame at (0, 0), "
-              "100\u00d7100, turned 0.0\u00b0");
+              "affine-demo: source fixed: Enter copies it into the frame - frame at (0, 0), "
+              "100x100, turned 0.0 degrees");
 }
 
 TEST(StatusTitle, AnglesComeIntoOneTurn) {
@@ -28,7 +28,7 @@ TEST(StatusTitle, AnglesComeIntoOneTurn) {
          {Case{-0.04, "0.0"}, Case{-3.44, "-3.4"}, Case{180.0, "180.0"}, Case{-180.0, "180.0"},
           Case{190.0, "-170.0"}, Case{725.0, "5.0"}, Case{-540.02, "180.0"}}) {
         const std::string title = StatusTitle({true, false, 0, 0, 5, 5, c.Degrees});
-        const std::string want = std::string("turned ") + c.Shown + "\u00b0";
+        const std::string want = std::string("turned ") + c.Shown + " degrees";
         EXPECT_EQ(title.substr(title.size() - want.size()), want) << c.Degrees;
     }
 }

@@ -371,7 +371,7 @@ def case_break(args, display, directory):
             demo.press(["Return", "Return", "Return", "Down"])
             demo.press([key], counted=False)
             code = demo.wait_exit()
-            check(code == 255, f"{key} ended with {code}")
+            check(code == 255, f"{key} ended with {code}:\n" + "\n".join(demo.lines()))
         finally:
             demo.kill()
         if env:
@@ -480,7 +480,8 @@ def png_size(path):
 
 def case_modifiers(args, display, directory):
     """Shift, Ctrl or Alt alone give no character and leave the title
-    screen standing; the first key that gives one leaves it."""
+    screen standing; the first key that gives one leaves it. With NumLock
+    on, Shift with a keypad arrow resizes."""
     capture = os.path.join(directory, "capture")
 
     def shot(name):
@@ -505,6 +506,13 @@ def case_modifiers(args, display, directory):
               "the title screen went away after modifiers alone")
         demo.press(["a"])
         check(shot("image0002.png") == (640, 480), "a letter did not leave the title screen")
+        # With NumLock on, Shift with a keypad arrow resizes as Shift with
+        # the grey arrow does; without Shift the keypad types its digit.
+        demo.xdotool("key", "Num_Lock")
+        demo.press(["shift:KP_Right", "shift:KP_Down", "KP_Right"])
+        demo.wait_idle()
+        _, snapshot = headless_snapshot(args, directory, ["a", "shift:Right", "shift:Down", "6"])
+        compare_scaled(demo.screenshot(), snapshot, SCALE, 0, 0)
         demo.press(["Escape"])
         check(demo.wait_exit() == 0, "Esc")
     finally:
@@ -573,15 +581,22 @@ def main():
     args = parser.parse_args()
     for name in ["demo", "headless", "wm_delete"]:
         setattr(args, name, os.path.abspath(getattr(args, name)))
+    return run_case(CASES[args.case], args)
+
+
+def run_case(case, args, width=1920, height=1440):
+    """Runs case(args, display, directory) on its own virtual display of
+    width x height, in a scratch directory with the test picture; returns
+    the exit status (77 for a skip)."""
     missing = [tool for tool in ["Xvfb", "xdotool", "import", "convert"] if not shutil.which(tool)]
     if missing:
         print(f"SKIP: {', '.join(missing)} not installed (Debian: xvfb xdotool imagemagick)")
         return SKIP
     with tempfile.TemporaryDirectory(prefix="affine-demo-window-") as directory:
         make_picture.write_pcx(os.path.join(directory, "my.pcx"))
-        display = VirtualDisplay()
+        display = VirtualDisplay(width, height)
         try:
-            CASES[args.case](args, display, directory)
+            case(args, display, directory)
         except Failure as failure:
             print(f"FAIL: {failure}")
             return 1

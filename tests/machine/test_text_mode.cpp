@@ -378,6 +378,12 @@ TEST_P(NextChange, IsWhenTheRenderedScreenNextChanges) {
     EXPECT_NE(RenderAt(c.NextMs), now);
 }
 
+std::string NextChangeName(const ::testing::TestParamInfo<NextChangeCase>& info) {
+    const char* const names[] = {"CursorShown", "CursorHidden", "Graphics"};
+    return std::string(names[static_cast<int>(info.param.Screen)]) + "At" +
+           std::to_string(info.param.ClockMs) + "ms";
+}
+
 // At 70 Hz frame n starts at ceil(n * 1000 / 70) ms: frame 8 at 115, 16 at
 // 229, 32 at 458, 72 at 1029, 80 at 1143. A shown cursor changes every 8
 // frames, blinking text every 16.
@@ -391,7 +397,8 @@ INSTANTIATE_TEST_SUITE_P(Table, NextChange,
                                            NextChangeCase{Setup::CursorHidden, 229, 458},
                                            NextChangeCase{Setup::CursorHidden, 1000, 1143},
                                            NextChangeCase{Setup::Graphics, 0, -1},
-                                           NextChangeCase{Setup::Graphics, 1000, -1}));
+                                           NextChangeCase{Setup::Graphics, 1000, -1}),
+                         NextChangeName);
 
 TEST(GraphicsTeletype, BreakWritesCaretCIntoThePlanes) {
     testing_support::FakeHost host;

@@ -45,6 +45,8 @@ struct WriteCase {
     uint8_t MapMask;
     uint8_t Value;
     uint8_t Expected[4];
+    uint8_t SetReset = 0;  // with the planes that take it, in write mode 0
+    uint8_t EnableSetReset = 0;
 };
 
 class WriteModes : public VgaTest, public ::testing::WithParamInterface<WriteCase> {};
@@ -54,6 +56,8 @@ TEST_P(WriteModes, MergeCpuDataWithLatchesUnderMasks) {
     Fill(500);
     m.Video().Read(500);
     Fill(501);  // the target's own bytes do not matter: the latches do
+    Gc(0x00, c.SetReset);
+    Gc(0x01, c.EnableSetReset);
     Gc(0x05, c.Mode);
     Gc(0x08, c.BitMask);
     m.Video().WritePort(0x3C4, 0x02);
@@ -71,6 +75,16 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"mode 0 bit mask F0", 0, 0xF0, 0x0F, 0xFF, {0xF1, 0xF2, 0xF4, 0xF8}},
         WriteCase{"mode 0 map mask plane 2", 0, 0xFF, 0x04, 0x00, {0x11, 0x22, 0x00, 0x88}},
         WriteCase{"mode 0 mask 1Fh", 0, 0x1F, 0x01, 0x00, {0x00, 0x22, 0x44, 0x88}},
+        WriteCase{"mode 0 set/reset planes 0 and 3",
+                  0,
+                  0x0F,
+                  0x0F,
+                  0xA5,
+                  {0x1F, 0x25, 0x45, 0x80},
+                  0x05,
+                  0x09},
+        WriteCase{
+            "mode 2 ignores set/reset", 2, 0xFF, 0x0F, 0x02, {0x00, 0xFF, 0x00, 0x00}, 0x0F, 0x0F},
         WriteCase{"mode 2 colour 5 bit 0", 2, 0x01, 0x0F, 0x05, {0x11, 0x22, 0x45, 0x88}},
         WriteCase{"mode 2 colour 0 bit 7", 2, 0x80, 0x0F, 0x00, {0x11, 0x22, 0x44, 0x08}},
         WriteCase{"mode 2 colour 1Ch low nibble", 2, 0x10, 0x0F, 0x1C, {0x01, 0x22, 0x54, 0x98}},
@@ -111,7 +125,7 @@ TEST_F(VgaTest, ModeSetClearsOrKeepsDisplayMemory) {
     machine::Run(m, [] { machine::BiosSetMode(0x12); });
     EXPECT_EQ(m.Video().Planes[3][100], 0x00);
     EXPECT_EQ(m.Video().Seq.MapMask, 0x0F);
-    EXPECT_EQ(m.Video().Gc.DataRotate, 0x00);
+    EXPECT_EQ(m.Video().Gc.BitMask, 0xFF);
 }
 
 TEST(Keyboard, ExtendedKeyComesAsZeroThenScanCodeWithoutWaiting) {

@@ -3,6 +3,7 @@
 // they belong, photos stand upright by their EXIF orientation, broken files
 // and forged sizes are refused with a reason.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <string>
@@ -31,14 +32,18 @@ bool HaveTools() {
         GTEST_SKIP() << "needs imagemagick, webp, libjpeg-turbo-progs and exif (Debian)"; \
     }
 
-// The four-area picture as a PNG in dir, and its name.
-std::string MakeAreas(const ScratchDir& dir) {
-    const auto run = dir.Run("cd '" + dir.Path().string() +
-                             "' && convert -size 200x100 xc:'#ff0000' -fill '#0000ff' -draw "
-                             "'rectangle 100,0 199,49' -fill '#ffffff' -draw 'rectangle 0,50 "
-                             "99,99' -fill '#00aa00' -draw 'rectangle 100,50 199,99' areas.png");
+// The four-area picture (width x height, the areas its quarters) as
+// areas.png in dir.
+void MakeAreas(const ScratchDir& dir, int width = 200, int height = 100) {
+    const std::string w = std::to_string(width - 1), h = std::to_string(height - 1);
+    const std::string cx = std::to_string(width / 2), cy = std::to_string(height / 2);
+    const std::string cx1 = std::to_string(width / 2 - 1), cy1 = std::to_string(height / 2 - 1);
+    const auto run = dir.Run(
+        "cd '" + dir.Path().string() + "' && convert -size " + std::to_string(width) + "x" +
+        std::to_string(height) + " xc:'#ff0000' -fill '#0000ff' -draw 'rectangle " + cx + ",0 " +
+        w + "," + cy1 + "' -fill '#ffffff' -draw 'rectangle 0," + cy + " " + cx1 + "," + h +
+        "' -fill '#00aa00' -draw 'rectangle " + cx + "," + cy + " " + w + "," + h + "' areas.png");
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
-    return "areas.png";
 }
 
 // Every channel within tolerance.
@@ -137,8 +142,10 @@ TEST(Formats, PhotosStandUprightInEveryExifOrientation) {
     const char* kStored[9] = {nullptr,     "",           "-flop",       "-rotate 180",
                               "-flip",     "-transpose", "-rotate -90", "-transverse",
                               "-rotate 90"};
+    // Larger than the screen, so that the top-left part the screen shows
+    // unscaled holds some of every area.
     ScratchDir dir;
-    MakeAreas(dir);
+    MakeAreas(dir, 1000, 600);
     for (int o = 1; o <= 8; ++o) {
         SCOPED_TRACE(testing::Message() << "orientation " << o);
         const std::string name = "o" + std::to_string(o) + ".jpg";
@@ -152,12 +159,17 @@ TEST(Formats, PhotosStandUprightInEveryExifOrientation) {
             const auto read = pcx_tool::DecodeImage(file, extent);
             ASSERT_TRUE(read.Picture.has_value()) << read.Error;
             const bool whole = extent == pcx_tool::Extent::Whole;
-            ExpectAreas(*read.Picture, whole ? 200 : 616, whole ? 100 : 308, false, 12);
+            ExpectAreas(*read.Picture, whole ? 1000 : 616, whole ? 600 : 370, false, 12);
         }
         // The part the screen shows without scaling is the upright top-left.
         const auto cut = pcx_tool::DecodeImage(file, pcx_tool::Extent::TopLeft);
         ASSERT_TRUE(cut.Picture.has_value()) << cut.Error;
-        ExpectAreas(*cut.Picture, 200, 100, false, 12);
+        ASSERT_EQ(cut.Picture->Width, 616);
+        ASSERT_EQ(cut.Picture->Height, 432);
+        EXPECT_TRUE(Near(cut.Picture->At(100, 100), kTopLeft, 12));
+        EXPECT_TRUE(Near(cut.Picture->At(600, 100), kTopRight, 12));
+        EXPECT_TRUE(Near(cut.Picture->At(100, 420), kBottomLeft, 12));
+        EXPECT_TRUE(Near(cut.Picture->At(600, 420), kBottomRight, 12));
     }
 }
 
@@ -213,31 +225,57 @@ TEST(Formats, ForgedSizesAreRefused) {
         const char* Reason;
     };
     std::vector<Case> cases;
-    // JPEG: the frame header's height and width (big-endian) after FFC0/FFC2.
-    for (const char* name : {"a.jpg", "p.jpg"}) {
-        auto f = made(
-            std::string("convert areas.png ") + (name[0] == 'p' ? "-interlace JPEG " : "") + name,
-            name);
+    // JPEG: the frame header's height and width (big-endian), made by
+    // command, the frame marker being FFC0 (baseline), FFC2 (progressive) or
+    // FFCA (progressive, arithmetic-coded).
+    struct JpegCase {
+        const char* Name;
+        const char* Make;
+        int Side;
+        const char* Reason;
+    };
+    const JpegCase jpegs[] = {
+        {"baseline", "convert areas.png f.jpg", 65000, "too large (65000x65000)"},
+        {"progressive", "convert areas.png -interlace JPEG f.jpg", 65000,
+         "too large (65000x65000)"},
+        // Within the limit, but more than the file can hold.
+        {"progressive, small", "convert areas.png -interlace JPEG f.jpg", 8000,
+         "too small for the picture"},
+        // Arithmetic coding can code a block in less than a bit.
+        {"arithmetic progressive",
+         "convert areas.png ppm:- | cjpeg -arithmetic -progressive > f.jpg", 8000,
+         "too large for an arithmetic-coded"},
+    };
+    for (const JpegCase& c : jpegs) {
+        auto f = made(c.Make, "f.jpg");
         for (std::size_t i = 0; i + 8 < f.size(); ++i) {
-            if (f[i] == 0xFF && (f[i + 1] == 0xC0 || f[i + 1] == 0xC2)) {
-                put16(f, i + 5, 65000, true);
-                put16(f, i + 7, 65000, true);
+            if (f[i] == 0xFF && (f[i + 1] == 0xC0 || f[i + 1] == 0xC2 || f[i + 1] == 0xCA)) {
+                put16(f, i + 5, c.Side, true);
+                put16(f, i + 7, c.Side, true);
                 break;
             }
         }
-        cases.push_back({name, f, "too large (65000x65000)"});
+        cases.push_back({c.Name, f, c.Reason});
     }
-    // A progressive JPEG that claims within the limit, more than it holds.
+    // PNG: the header chunk's width and height (big-endian at 16 and 20),
+    // its checksum made good again.
     {
-        auto f = made("convert areas.png -interlace JPEG q.jpg", "q.jpg");
-        for (std::size_t i = 0; i + 8 < f.size(); ++i) {
-            if (f[i] == 0xFF && f[i + 1] == 0xC2) {
-                put16(f, i + 5, 8000, true);
-                put16(f, i + 7, 8000, true);
-                break;
+        auto f = made("cp areas.png a.png", "a.png");
+        for (int at : {16, 20}) {
+            const std::uint32_t side = 70000;
+            for (int i = 0; i < 4; ++i) {
+                f[at + i] = static_cast<std::uint8_t>(side >> (24 - 8 * i));
             }
         }
-        cases.push_back({"progressive within the limit", f, "too small for the picture"});
+        const auto crc = static_cast<std::uint32_t>(crc32(0, f.data() + 12, 17));
+        for (int i = 0; i < 4; ++i) {
+            f[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+        }
+        cases.push_back({"a.png", f, "too large (70000x70000)"});
+    }
+    {
+        const std::string ppm = "P6 70000 70000 255\n\x01\x02\x03";
+        cases.push_back({"a.ppm", {ppm.begin(), ppm.end()}, "too large (70000x70000)"});
     }
     // GIF: the canvas, little-endian at 6.
     {

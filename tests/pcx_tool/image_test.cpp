@@ -132,6 +132,11 @@ TEST(ImageReader, DamagedFilesSayWhy) {
     const std::vector<Case> cases = {
         {"empty", {}, "empty"},
         {"text", Bytes("hello, world\n"), "not a picture that"},
+        {"video",
+         Bytes(std::string("\0\0\0\x18"
+                           "ftypisom\0\0\x02\0isommp41",
+                           24)),
+         "not a picture that"},
         {"short P6", Bytes("P6 3 2 255\n\x01\x02"), "ends early"},
         {"short P2", Bytes("P2 2 2 255 1 2 3"), "ends early"},
         {"no height", Bytes("P6 3"), "header"},

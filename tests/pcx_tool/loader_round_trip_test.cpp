@@ -11,15 +11,15 @@
 #include "pcx_tool/pcx_tool.hpp"
 #include "picture/picture.hpp"
 #include "support/fake_host.hpp"
+#include "support/planes.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The palette register value of a screen colour: rgbRGB, high bits low.
+// The palette register value of a screen colour.
 uint8_t RegisterValue(pcx_tool::EgaColour c) {
-    return static_cast<uint8_t>(((c.Red & 1) << 5) | ((c.Green & 1) << 4) | ((c.Blue & 1) << 3) |
-                                ((c.Red >> 1) << 2) | ((c.Green >> 1) << 1) | (c.Blue >> 1));
+    return testing_support::PaletteRegister(c.Red, c.Green, c.Blue);
 }
 
 class LoaderRoundTrip : public ::testing::Test {
@@ -53,10 +53,7 @@ class LoaderRoundTrip : public ::testing::Test {
         int mismatches = 0;
         for (int y = 0; y < 480; ++y) {
             for (int x = 0; x < 640; ++x) {
-                int shown = 0;
-                for (int p = 0; p < 4; ++p) {
-                    shown |= ((m.Video().Planes[p][y * 80 + x / 8] >> (7 - x % 8)) & 1) << p;
-                }
+                const int shown = testing_support::PlaneColour(m.Video().Planes, x, y);
                 const int px = x - 24, py = y - 48;
                 const bool inside = px >= 0 && py >= 0 && px < picture.Width && py < picture.Height;
                 const int expected = inside ? picture.At(px, py) : 0;

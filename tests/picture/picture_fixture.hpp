@@ -24,10 +24,11 @@
 #include "machine/pc.hpp"
 #include "picture/picture.hpp"
 #include "support/fake_host.hpp"
+#include "support/planes.hpp"
 
 namespace picture_test {
 
-using Planes = std::array<std::array<uint8_t, machine::kPlaneSize>, 4>;
+using Planes = machine::PlaneMemory;
 using Bytes = std::vector<uint8_t>;
 
 class TempDir {
@@ -188,11 +189,7 @@ class PictureTest : public ::testing::Test {
         }
     }
     int PlaneColor(int x, int y) const {
-        int color = 0;
-        for (int p = 0; p < 4; ++p) {
-            color |= ((m.Video().Planes[p][y * 80 + x / 8] >> (7 - x % 8)) & 1) << p;
-        }
-        return color;
+        return testing_support::PlaneColour(m.Video().Planes, x, y);
     }
 };
 

@@ -1,6 +1,7 @@
 // The planar decoder: window and edge values, masked stores at the edges,
 // the run-length stream across plane and picture rows, and the clipping.
 #include "picture_fixture.hpp"
+#include "support/case_name.hpp"
 
 namespace {
 
@@ -58,39 +59,42 @@ struct PlacementCase {
 // Whole display memory against the placement rule, for windows that touch
 // every edge case of the masks and of the clipping; the data is literal
 // bytes, so DataPosition tells how much was read.
-TEST_F(DecodeTest, PlacesEveryPixelInsideTheWindowAndNothingElse) {
-    const PlacementCase cases[] = {
-        {"origin", 0, 0, 63, 9, 8, 10},
-        {"unaligned", 3, 0, 20, 5, 4, 6},
-        {"right clip", 0, 0, 799, 3, 100, 4},
-        {"bottom clip", 0, 0, 15, 499, 2, 432},
-        {"one byte", 1, 2, 6, 4, 3, 3},
-        {"two bytes", 0, 0, 15, 2, 4, 3},
-        {"narrow lines", 5, 0, 639, 2, 10, 3},
-        {"short lines end under the right mask", 0, 0, 100, 2, 4, 3},
-        {"rightmost pixel", 615, 0, 700, 3, 5, 4},
-        {"left and top edge", -20, -48, 3, 2, 2, 51},
-        {"bottom row", 0, 431, 30, 1000, 4, 1},
-        {"ymax below ymin", 0, 10, 31, 5, 4, 1},
-        {"full width", -24, -48, 615, 431, 80, 480},
-    };
-    for (const PlacementCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        SetUp();
-        FillPlanes();
-        const auto before = m.Video().Planes;
-        // More data than the window needs: the rest must stay unread.
-        const Bytes data = RandomLiterals(4 * (c.Rows + 3) * c.BytesPerLine, 7);
-        WritePicture(FileBytes(MakeHeader(c.Xmin, c.Ymin, c.Xmax, c.Ymax, c.BytesPerLine), data));
-        Show();
-        const auto expected =
-            ExpectedPlanes(before, data, c.Xmin, c.Ymin, c.Xmax, c.Ymax, c.BytesPerLine);
-        EXPECT_TRUE(m.Video().Planes == expected) << FirstDifference(m.Video().Planes, expected);
-        // DataPosition counts within the last block read.
-        const int consumed = 4 * c.Rows * c.BytesPerLine;
-        EXPECT_EQ(picture::DataPosition, consumed <= 50000 ? consumed : (consumed - 1) % 50000 + 1);
-    }
+const PlacementCase kPlacements[] = {
+    {"origin", 0, 0, 63, 9, 8, 10},
+    {"unaligned", 3, 0, 20, 5, 4, 6},
+    {"right clip", 0, 0, 799, 3, 100, 4},
+    {"bottom clip", 0, 0, 15, 499, 2, 432},
+    {"one byte", 1, 2, 6, 4, 3, 3},
+    {"two bytes", 0, 0, 15, 2, 4, 3},
+    {"narrow lines", 5, 0, 639, 2, 10, 3},
+    {"short lines end under the right mask", 0, 0, 100, 2, 4, 3},
+    {"rightmost pixel", 615, 0, 700, 3, 5, 4},
+    {"left and top edge", -20, -48, 3, 2, 2, 51},
+    {"bottom row", 0, 431, 30, 1000, 4, 1},
+    {"ymax below ymin", 0, 10, 31, 5, 4, 1},
+    {"full width", -24, -48, 615, 431, 80, 480},
+};
+
+class PlacementTest : public DecodeTest, public testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(PlacementTest, PutsEveryPixelInsideTheWindowAndNothingElse) {
+    const PlacementCase& c = GetParam();
+    FillPlanes();
+    const auto before = m.Video().Planes;
+    // More data than the window needs: the rest must stay unread.
+    const Bytes data = RandomLiterals(4 * (c.Rows + 3) * c.BytesPerLine, 7);
+    WritePicture(FileBytes(MakeHeader(c.Xmin, c.Ymin, c.Xmax, c.Ymax, c.BytesPerLine), data));
+    Show();
+    const auto expected =
+        ExpectedPlanes(before, data, c.Xmin, c.Ymin, c.Xmax, c.Ymax, c.BytesPerLine);
+    EXPECT_TRUE(m.Video().Planes == expected) << FirstDifference(m.Video().Planes, expected);
+    // DataPosition counts within the last block read.
+    const int consumed = 4 * c.Rows * c.BytesPerLine;
+    EXPECT_EQ(picture::DataPosition, consumed <= 50000 ? consumed : (consumed - 1) % 50000 + 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, PlacementTest, testing::ValuesIn(kPlacements),
+                         testing_support::ByName());
 
 TEST_F(DecodeTest, TopLeftPixelOfAnOriginPictureIsAt24And48) {
     FillPlanes();

@@ -125,7 +125,7 @@ TEST_P(NetpbmTest, ScreenShowsWhatPcxtoppmDecodes) {
                 const uint8_t* rgb = &decoded->Rgb[3 * (size_t{1} * y * c.Width + j)];
                 const auto shown = m.Video().ShownColor(PlaneColor(at.X, top + y));
                 for (int k = 0; k < 3; ++k) {
-                    ASSERT_EQ(shown[k], (rgb[k] >> 6) * 85)
+                    ASSERT_EQ(shown[k], testing_support::ShownComponent(rgb[k]))
                         << "pixel " << j << "," << y << " at " << at.X << "," << top + y;
                 }
                 ++compared;

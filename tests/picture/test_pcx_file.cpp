@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "picture_fixture.hpp"
+#include "support/case_name.hpp"
 
 namespace {
 
@@ -41,7 +42,8 @@ TEST_F(PcxFileTest, PaletteKeepsTheTwoTopBitsOfEachComponent) {
         // What the screen shows: each component at the level of its top bits.
         const auto shown = m.Video().ShownColor(i);
         for (int c = 0; c < 3; ++c) {
-            EXPECT_EQ(shown[c], (entries[i].Rgb[c] >> 6) * 85) << i << "," << c;
+            EXPECT_EQ(shown[c], testing_support::ShownComponent(entries[i].Rgb[c]))
+                << i << "," << c;
         }
     }
     EXPECT_EQ(attr.Index, 0x20);  // the palette is back with the display
@@ -182,81 +184,85 @@ void Header(const std::filesystem::path& dir, int xmin, int ymin, int xmax, int 
                             FileBytes(MakeHeader(xmin, ymin, xmax, ymax, bpl), Bytes(4000, 0x55)));
 }
 
-TEST_F(PcxFileTest, RefusedFilesLeaveScreenPaletteAndRegistersAlone) {
-    using Path = const std::filesystem::path&;
-    const FileCase cases[] = {
-        {"missing", [](Path) {}},
-        {"directory", [](Path d) { std::filesystem::create_directory(d / "my.pcx"); }},
-        {"fifo", [](Path d) { ASSERT_EQ(::mkfifo((d / "my.pcx").c_str(), 0600), 0); }},
-        {"device", [](Path d) { std::filesystem::create_symlink("/dev/zero", d / "my.pcx"); }},
-        {"empty", [](Path d) { picture_test::WriteFile(d / "my.pcx", {}); }},
-        {"127 bytes",
-         [](Path d) {
-             Bytes b = FileBytes(MakeHeader(0, 0, 7, 0, 1), {});
-             b.pop_back();
-             picture_test::WriteFile(d / "my.pcx", b);
-         }},
-        {"left of the screen", [](Path d) { Header(d, -25, 0, 10, 10, 2); }},
-        {"right of the screen", [](Path d) { Header(d, 616, 0, 620, 10, 2); }},
-        {"above the screen", [](Path d) { Header(d, 0, -49, 10, 10, 2); }},
-        {"below the screen", [](Path d) { Header(d, 0, 432, 10, 440, 2); }},
-        {"xmax below xmin", [](Path d) { Header(d, 10, 0, 9, 10, 2); }},
-        {"xmax wraps round", [](Path d) { Header(d, 0, 0, 32767, 10, 2); }},
-        {"bottom negative", [](Path d) { Header(d, 0, -48, 10, -49, 2); }},
-        {"ymax wraps round", [](Path d) { Header(d, 0, 0, 10, 32767, 2); }},
-        {"no bytes per line", [](Path d) { Header(d, 0, 0, 10, 10, 0); }},
-        {"255 bytes per line", [](Path d) { Header(d, 0, 0, 10, 10, 255); }},
-        {"65535 bytes per line", [](Path d) { Header(d, 0, 0, 10, 10, 65535); }},
-    };
-    for (const FileCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        std::filesystem::remove_all(dir.Path() / "my.pcx");
-        c.Make(dir.Path());
-        SetUp();
-        FillPlanes();
-        // Registers as some other code might have left them.
-        Run([] {
-            machine::OutPortWord(0x3CE, 0x0205);
-            machine::OutPortWord(0x3CE, 0x3C08);
-            machine::OutPortWord(0x3C4, 0x0502);
-        });
-        const Observed before = Observe(m);
-        Show();
-        EXPECT_TRUE(Observe(m) == before);
-        EXPECT_EQ(m.OpenFileCount(), 0);
-    }
+using Path = const std::filesystem::path&;
+const FileCase kRefusedFiles[] = {
+    {"missing", [](Path) {}},
+    {"directory", [](Path d) { std::filesystem::create_directory(d / "my.pcx"); }},
+    {"fifo", [](Path d) { ASSERT_EQ(::mkfifo((d / "my.pcx").c_str(), 0600), 0); }},
+    {"device", [](Path d) { std::filesystem::create_symlink("/dev/zero", d / "my.pcx"); }},
+    {"empty", [](Path d) { picture_test::WriteFile(d / "my.pcx", {}); }},
+    {"127 bytes",
+     [](Path d) {
+         Bytes b = FileBytes(MakeHeader(0, 0, 7, 0, 1), {});
+         b.pop_back();
+         picture_test::WriteFile(d / "my.pcx", b);
+     }},
+    {"left of the screen", [](Path d) { Header(d, -25, 0, 10, 10, 2); }},
+    {"right of the screen", [](Path d) { Header(d, 616, 0, 620, 10, 2); }},
+    {"above the screen", [](Path d) { Header(d, 0, -49, 10, 10, 2); }},
+    {"below the screen", [](Path d) { Header(d, 0, 432, 10, 440, 2); }},
+    {"xmax below xmin", [](Path d) { Header(d, 10, 0, 9, 10, 2); }},
+    {"xmax wraps round", [](Path d) { Header(d, 0, 0, 32767, 10, 2); }},
+    {"bottom negative", [](Path d) { Header(d, 0, -48, 10, -49, 2); }},
+    {"ymax wraps round", [](Path d) { Header(d, 0, 0, 10, 32767, 2); }},
+    {"no bytes per line", [](Path d) { Header(d, 0, 0, 10, 10, 0); }},
+    {"255 bytes per line", [](Path d) { Header(d, 0, 0, 10, 10, 255); }},
+    {"65535 bytes per line", [](Path d) { Header(d, 0, 0, 10, 10, 65535); }},
+};
+
+class RefusedFileTest : public PcxFileTest, public testing::WithParamInterface<FileCase> {};
+
+TEST_P(RefusedFileTest, LeavesScreenPaletteAndRegistersAlone) {
+    const FileCase& c = GetParam();
+    c.Make(dir.Path());
+    FillPlanes();
+    // Registers as some other code might have left them.
+    Run([] {
+        machine::OutPortWord(0x3CE, 0x0205);
+        machine::OutPortWord(0x3CE, 0x3C08);
+        machine::OutPortWord(0x3C4, 0x0502);
+    });
+    const Observed before = Observe(m);
+    Show();
+    EXPECT_TRUE(Observe(m) == before);
+    EXPECT_EQ(m.OpenFileCount(), 0);
 }
 
-TEST_F(PcxFileTest, HeadersAtTheLimitsAreShown) {
-    struct Limit {
-        const char* Name;
-        int Xmin, Ymin, Xmax, Ymax, BytesPerLine;
-    };
-    const Limit cases[] = {
-        {"left edge", -24, 0, 10, 10, 2},         {"right edge", 615, 0, 615, 10, 2},
-        {"top edge", 0, -48, 10, -48, 2},         {"bottom edge", 0, 431, 10, 431, 2},
-        {"one pixel", 100, 100, 100, 100, 1},     {"ymax below ymin", 0, 50, 10, -48, 2},
-        {"254 bytes per line", 0, 0, 10, 3, 254},
-    };
-    for (const Limit& c : cases) {
-        SCOPED_TRACE(c.Name);
-        SetUp();
-        FillPlanes();
-        Run([] { machine::OutPortWord(0x3C4, 0x0502); });
-        const auto before = m.Video().Planes;
-        const Bytes data = RandomLiterals(4 * 12 * c.BytesPerLine, 11);
-        WritePicture(FileBytes(MakeHeader(c.Xmin, c.Ymin, c.Xmax, c.Ymax, c.BytesPerLine), data));
-        Show();
-        const auto expected =
-            ExpectedPlanes(before, data, c.Xmin, c.Ymin, c.Xmax, c.Ymax, c.BytesPerLine);
-        EXPECT_TRUE(m.Video().Planes == expected) << FirstDifference(m.Video().Planes, expected);
-        const auto& v = m.Video();
-        EXPECT_EQ(v.Gc.GraphicsMode, 0x00);
-        EXPECT_EQ(v.Gc.BitMask, 0xFF);
-        EXPECT_EQ(v.Seq.MapMask, 0x0F);
-        EXPECT_EQ(m.OpenFileCount(), 0);
-    }
+INSTANTIATE_TEST_SUITE_P(Files, RefusedFileTest, testing::ValuesIn(kRefusedFiles),
+                         testing_support::ByName());
+
+struct Limit {
+    const char* Name;
+    int Xmin, Ymin, Xmax, Ymax, BytesPerLine;
+};
+const Limit kLimits[] = {
+    {"left edge", -24, 0, 10, 10, 2},         {"right edge", 615, 0, 615, 10, 2},
+    {"top edge", 0, -48, 10, -48, 2},         {"bottom edge", 0, 431, 10, 431, 2},
+    {"one pixel", 100, 100, 100, 100, 1},     {"ymax below ymin", 0, 50, 10, -48, 2},
+    {"254 bytes per line", 0, 0, 10, 3, 254},
+};
+
+class LimitTest : public PcxFileTest, public testing::WithParamInterface<Limit> {};
+
+TEST_P(LimitTest, HeaderIsShown) {
+    const Limit& c = GetParam();
+    FillPlanes();
+    Run([] { machine::OutPortWord(0x3C4, 0x0502); });
+    const auto before = m.Video().Planes;
+    const Bytes data = RandomLiterals(4 * 12 * c.BytesPerLine, 11);
+    WritePicture(FileBytes(MakeHeader(c.Xmin, c.Ymin, c.Xmax, c.Ymax, c.BytesPerLine), data));
+    Show();
+    const auto expected =
+        ExpectedPlanes(before, data, c.Xmin, c.Ymin, c.Xmax, c.Ymax, c.BytesPerLine);
+    EXPECT_TRUE(m.Video().Planes == expected) << FirstDifference(m.Video().Planes, expected);
+    const auto& v = m.Video();
+    EXPECT_EQ(v.Gc.GraphicsMode, 0x00);
+    EXPECT_EQ(v.Gc.BitMask, 0xFF);
+    EXPECT_EQ(v.Seq.MapMask, 0x0F);
+    EXPECT_EQ(m.OpenFileCount(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Headers, LimitTest, testing::ValuesIn(kLimits), testing_support::ByName());
 
 TEST_F(PcxFileTest, HeaderAloneDecodesTheZeroedDataArea) {
     FillPlanes();
@@ -265,6 +271,29 @@ TEST_F(PcxFileTest, HeaderAloneDecodesTheZeroedDataArea) {
     Show();
     const auto expected = ExpectedPlanes(before, Bytes(64, 0), 0, 0, 31, 3, 4);
     EXPECT_TRUE(m.Video().Planes == expected) << FirstDifference(m.Video().Planes, expected);
+}
+
+// A file whose data ends before its window does decodes what the buffer
+// still holds past the end; a refused file in between must not have put
+// its own bytes there.
+TEST_F(PcxFileTest, RefusedFileLeavesTheBufferToTheNextShortOne) {
+    const Bytes good = FileBytes(MakeHeader(0, 0, 31, 3, 4), RandomLiterals(64, 3));
+    const Bytes refused = FileBytes(MakeHeader(0, 0, 31, 3, 0), RandomLiterals(4000, 4));
+    const Bytes short_file = FileBytes(MakeHeader(0, 0, 31, 3, 4), RandomLiterals(8, 5));
+    // Each sequence from the same start: the subsystem's state cleared, the
+    // planes filled alike.
+    auto shown_after = [this](std::initializer_list<const Bytes*> files) {
+        picture::Reset();
+        FillPlanes();
+        for (const Bytes* file : files) {
+            WritePicture(*file);
+            Show();
+        }
+        return m.Video().Planes;
+    };
+    const auto with_refusal = shown_after({&good, &refused, &short_file});
+    const auto without = shown_after({&good, &short_file});
+    EXPECT_TRUE(with_refusal == without) << FirstDifference(with_refusal, without);
 }
 
 }  // namespace

@@ -32,11 +32,7 @@ int ProcessFileDescriptors() {
 }
 
 int Color(const Planes& planes, int x, int y) {
-    int color = 0;
-    for (int p = 0; p < 4; ++p) {
-        color |= ((planes[p][y * 80 + x / 8] >> (7 - x % 8)) & 1) << p;
-    }
-    return color;
+    return testing_support::PlaneColour(planes, x, y);
 }
 
 class ShowInProgramTest : public ::testing::Test {

@@ -1,12 +1,12 @@
-// A record of the program's GetPixel and PutPixel calls, in order.
-//
-// The test program is linked with --wrap for both routines, so every call
-// from the program's objects passes through here on its way to the display;
-// while Recording is set, each is appended to Calls.
+// A record of the program's GetPixel and PutPixel calls, in order, through
+// the display's observer: while a Recorder lives, each call is appended to
+// its Calls.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "display/display.hpp"
 
 namespace pixel_calls {
 
@@ -17,7 +17,23 @@ struct Call {
     int Color;  // written, or read
 };
 
-extern bool Recording;
-extern std::vector<Call> Calls;
+class Recorder {
+  public:
+    Recorder() {
+        Calls().clear();
+        display::Observer = [](bool put, int16_t x, int16_t y, uint8_t color) {
+            Calls().push_back({put, x, y, color});
+        };
+    }
+    ~Recorder() { display::Observer = nullptr; }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // The calls of the last recording.
+    static std::vector<Call>& Calls() {
+        static std::vector<Call> calls;
+        return calls;
+    }
+};
 
 }  // namespace pixel_calls

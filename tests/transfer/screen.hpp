@@ -10,6 +10,7 @@
 #include "machine/vga.hpp"
 #include "real/real.hpp"
 #include "shared/frames.hpp"
+#include "support/planes.hpp"
 
 namespace transfer_test {
 
@@ -17,25 +18,11 @@ inline constexpr int kWidth = 640;
 inline constexpr int kHeight = 480;
 
 inline int ColourAt(const machine::Vga& vga, int x, int y) {
-    const int offset = y * 80 + x / 8;
-    const int bit = 0x80 >> (x % 8);
-    int colour = 0;
-    for (int p = 3; p >= 0; --p) {
-        colour = colour * 2 + ((vga.Planes[p][offset] & bit) != 0 ? 1 : 0);
-    }
-    return colour;
+    return testing_support::PlaneColour(vga.Planes, x, y);
 }
 
 inline void SetColour(machine::Vga& vga, int x, int y, int colour) {
-    const int offset = y * 80 + x / 8;
-    const auto bit = static_cast<uint8_t>(0x80 >> (x % 8));
-    for (int p = 0; p < 4; ++p) {
-        if ((colour >> p) & 1) {
-            vga.Planes[p][offset] |= bit;
-        } else {
-            vga.Planes[p][offset] &= static_cast<uint8_t>(~bit);
-        }
-    }
+    testing_support::SetPlaneColour(vga.Planes, x, y, colour);
 }
 
 // Colours 0 to 14 scattered so that any offset error shows; 15 stays for

@@ -37,17 +37,7 @@ class TransferTest : public ::testing::Test {
     void SetUp() override {
         control::ResetProgram();
         ASSERT_EQ(machine::Run(m, [] { display::SetMode(true, 0x12); }), 0);
-        // Link-time optimisation resolves calls inside its own unit and
-        // bypasses the linker's wrapping: then nothing here can be checked.
-        pixel_calls::Calls.clear();
-        pixel_calls::Recording = true;
-        machine::Run(m, [] { display::GetPixel(0, 0); });
-        pixel_calls::Recording = false;
-        ASSERT_EQ(pixel_calls::Calls.size(), 1u)
-            << "pixel calls are not recorded: build test_transfer without link-time optimisation";
-        pixel_calls::Calls.clear();
     }
-    void TearDown() override { pixel_calls::Recording = false; }
 
     // paints(x, y) gives the colour, or -1 to leave the pixel as it is.
     void Paint(const std::function<int(int, int)>& paints) {
@@ -66,15 +56,13 @@ class TransferTest : public ::testing::Test {
     void Transfer(const FrameState& source, const FrameState& target) {
         control::SourceFrame = source;
         control::TargetFrame = target;
-        pixel_calls::Calls.clear();
-        pixel_calls::Recording = true;
+        const pixel_calls::Recorder recorder;
         ASSERT_EQ(machine::Run(m, [] { transfer::TransferRegion(); }), 0);
-        pixel_calls::Recording = false;
     }
 
     // The calls as sample points: each a GetPixel followed by its PutPixel.
     std::vector<std::pair<Call, Call>> Samples() const {
-        const auto& calls = pixel_calls::Calls;
+        const auto& calls = pixel_calls::Recorder::Calls();
         std::vector<std::pair<Call, Call>> samples;
         EXPECT_EQ(calls.size() % 2, 0u);
         for (size_t i = 0; i + 1 < calls.size(); i += 2) {
@@ -118,50 +106,53 @@ TEST_F(TransferTest, EqualUnturnedFramesCopyTheInsideAndBeep) {
 // Unturned frames of equal size: how many sample values a side gets, and
 // which columns and rows are written. Sides of 7k + 2 put the exact last
 // value 1 + k * 0.7 on the limit, and the running sum decides.
-TEST_F(TransferTest, SideDecidesSampleCountAndLastColumn) {
-    struct Side {
-        int Length;
-        int Values;      // sample values along it
-        int LastOffset;  // last written column or row from X or Y
-    };
-    constexpr Side k100{100, 141, 99}, k135{135, 191, 134}, k30{30, 40, 28}, k65{65, 90, 63},
-        k50{50, 69, 49}, k3{3, 2, 2};
-    const std::pair<Side, Side> cases[] = {{k100, k30}, {k30, k100}, {k135, k65},
-                                           {k65, k135}, {k50, k3},   {k3, k50}};
-    for (const auto& [w, h] : cases) {
-        SCOPED_TRACE(testing::Message() << w.Length << " by " << h.Length);
-        SetUp();
-        PaintPicture();
-        const Screen before(m.Video());
-        Transfer(Frame(400, 300, w.Length, h.Length), Frame(20, 30, w.Length, h.Length));
-        const auto samples = Samples();
-        EXPECT_EQ(samples.size(), static_cast<size_t>(w.Values * h.Values));
-        std::set<int> columns;
-        std::set<int> rows;
-        for (const auto& [get, put] : samples) {
-            columns.insert(put.X - 20);
-            rows.insert(put.Y - 30);
-        }
-        ASSERT_FALSE(columns.empty());
-        EXPECT_EQ(*columns.begin(), 1);
-        EXPECT_EQ(*columns.rbegin(), w.LastOffset);
-        EXPECT_EQ(columns.size(), static_cast<size_t>(w.LastOffset));
-        EXPECT_EQ(*rows.begin(), 1);
-        EXPECT_EQ(*rows.rbegin(), h.LastOffset);
-        EXPECT_EQ(rows.size(), static_cast<size_t>(h.LastOffset));
-        const Screen after(m.Video());
-        int wrong = 0;
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                const int dx = x - 20;
-                const int dy = y - 30;
-                const bool inside = dx >= 1 && dx <= w.LastOffset && dy >= 1 && dy <= h.LastOffset;
-                wrong += after(x, y) != (inside ? before(400 + dx, 300 + dy) : before(x, y));
-            }
-        }
-        EXPECT_EQ(wrong, 0);
+struct Side {
+    int Length;
+    int Values;      // sample values along it
+    int LastOffset;  // last written column or row from X or Y
+};
+constexpr Side k100{100, 141, 99}, k135{135, 191, 134}, k30{30, 40, 28}, k65{65, 90, 63},
+    k50{50, 69, 49}, k3{3, 2, 2};
+
+class SideTest : public TransferTest, public testing::WithParamInterface<std::pair<Side, Side>> {};
+
+TEST_P(SideTest, DecidesSampleCountAndLastColumn) {
+    const auto& [w, h] = GetParam();
+    PaintPicture();
+    const Screen before(m.Video());
+    Transfer(Frame(400, 300, w.Length, h.Length), Frame(20, 30, w.Length, h.Length));
+    const auto samples = Samples();
+    EXPECT_EQ(samples.size(), static_cast<size_t>(w.Values * h.Values));
+    std::set<int> columns;
+    std::set<int> rows;
+    for (const auto& [get, put] : samples) {
+        columns.insert(put.X - 20);
+        rows.insert(put.Y - 30);
     }
+    ASSERT_FALSE(columns.empty());
+    EXPECT_EQ(*columns.begin(), 1);
+    EXPECT_EQ(*columns.rbegin(), w.LastOffset);
+    EXPECT_EQ(columns.size(), static_cast<size_t>(w.LastOffset));
+    EXPECT_EQ(*rows.begin(), 1);
+    EXPECT_EQ(*rows.rbegin(), h.LastOffset);
+    EXPECT_EQ(rows.size(), static_cast<size_t>(h.LastOffset));
+    const Screen after(m.Video());
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const int dx = x - 20;
+            const int dy = y - 30;
+            const bool inside = dx >= 1 && dx <= w.LastOffset && dy >= 1 && dy <= h.LastOffset;
+            wrong += after(x, y) != (inside ? before(400 + dx, 300 + dy) : before(x, y));
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sides, SideTest,
+                         testing::Values(std::pair{k100, k30}, std::pair{k30, k100},
+                                         std::pair{k135, k65}, std::pair{k65, k135},
+                                         std::pair{k50, k3}, std::pair{k3, k50}));
 
 // Our cosine of 0 is exactly 1, so unrotated halves round away from P0.
 TEST_F(TransferTest, UnturnedHalvesGoToThePixelFartherFromTheCorner) {
@@ -181,22 +172,24 @@ TEST_F(TransferTest, UnturnedHalvesGoToThePixelFartherFromTheCorner) {
     EXPECT_EQ(samples[0].first.Y, 201);
 }
 
-TEST_F(TransferTest, SameFrameAsSourceAndTargetChangesNothing) {
-    for (const int turn : {0, 3, -8, 40}) {
-        SCOPED_TRACE(turn);
-        SetUp();
-        PaintPicture();
-        const Screen before(m.Video());
-        const FrameState frame = Frame(200, 150, 120, 90, Turn(turn));
-        Transfer(frame, frame);
-        const auto samples = Samples();
-        EXPECT_GT(samples.size(), 10000u);
-        for (const auto& [get, put] : samples) {
-            ASSERT_EQ(std::make_pair(get.X, get.Y), std::make_pair(put.X, put.Y));
-        }
-        EXPECT_TRUE(Screen(m.Video()) == before);
+class TurnTest : public TransferTest, public testing::WithParamInterface<int> {};
+
+using SameFrameTest = TurnTest;
+TEST_P(SameFrameTest, AsSourceAndTargetChangesNothing) {
+    const int turn = GetParam();
+    PaintPicture();
+    const Screen before(m.Video());
+    const FrameState frame = Frame(200, 150, 120, 90, Turn(turn));
+    Transfer(frame, frame);
+    const auto samples = Samples();
+    EXPECT_GT(samples.size(), 10000u);
+    for (const auto& [get, put] : samples) {
+        ASSERT_EQ(std::make_pair(get.X, get.Y), std::make_pair(put.X, put.Y));
     }
+    EXPECT_TRUE(Screen(m.Video()) == before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Turns, SameFrameTest, testing::Values(0, 3, -8, 40));
 
 // The target overlaps the source 5 pixels to its right, so reads beyond
 // the first five columns of a row pick up what this transfer wrote.
@@ -218,158 +211,167 @@ TEST_F(TransferTest, OverlapFiveToTheRightRepeatsTheFirstFivePixels) {
 
 // A smaller source, by half in both directions or in one: the same
 // 99 x 99 target pixels are written, each source pixel filling a patch.
-TEST_F(TransferTest, SmallerSourceFillsTheSameTargetPixelsInPatches) {
-    for (const auto& [sw, sh] : {std::pair{50, 50}, std::pair{100, 50}, std::pair{50, 100}}) {
-        SCOPED_TRACE(testing::Message() << sw << " by " << sh);
-        SetUp();
-        PaintPicture();
-        const Screen before(m.Video());
-        Transfer(Frame(0, 0, sw, sh), Frame(300, 200, 100, 100));
-        const auto samples = Samples();
-        const auto written = Written(samples);
-        EXPECT_EQ(written.size(), 99u * 99u);
-        EXPECT_EQ(*written.begin(), std::make_pair(301, 201));
-        EXPECT_EQ(*written.rbegin(), std::make_pair(399, 299));
-        // Target offset j lies within half a pixel of a sample value u; its
-        // source is the pixel nearest to u * ratio.
-        const double rx = sw / 100.0, ry = sh / 100.0;
-        const Screen after(m.Video());
-        int wrong = 0;
-        for (int i = 1; i <= 99; ++i) {
-            for (int j = 1; j <= 99; ++j) {
-                bool found = false;
-                for (int b = static_cast<int>(i * ry) - 1; b <= static_cast<int>(i * ry) + 2; ++b) {
-                    for (int a = static_cast<int>(j * rx) - 1; a <= static_cast<int>(j * rx) + 2;
-                         ++a) {
-                        found =
-                            found || (a >= 0 && b >= 0 && std::abs(a - j * rx) <= 0.5 * rx + 0.5 &&
+class SmallerSourceTest : public TransferTest,
+                          public testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(SmallerSourceTest, FillsTheSameTargetPixelsInPatches) {
+    const auto& [sw, sh] = GetParam();
+    PaintPicture();
+    const Screen before(m.Video());
+    Transfer(Frame(0, 0, sw, sh), Frame(300, 200, 100, 100));
+    const auto samples = Samples();
+    const auto written = Written(samples);
+    EXPECT_EQ(written.size(), 99u * 99u);
+    EXPECT_EQ(*written.begin(), std::make_pair(301, 201));
+    EXPECT_EQ(*written.rbegin(), std::make_pair(399, 299));
+    // Target offset j lies within half a pixel of a sample value u; its
+    // source is the pixel nearest to u * ratio.
+    const double rx = sw / 100.0, ry = sh / 100.0;
+    const Screen after(m.Video());
+    int wrong = 0;
+    for (int i = 1; i <= 99; ++i) {
+        for (int j = 1; j <= 99; ++j) {
+            bool found = false;
+            for (int b = static_cast<int>(i * ry) - 1; b <= static_cast<int>(i * ry) + 2; ++b) {
+                for (int a = static_cast<int>(j * rx) - 1; a <= static_cast<int>(j * rx) + 2; ++a) {
+                    found = found || (a >= 0 && b >= 0 && std::abs(a - j * rx) <= 0.5 * rx + 0.5 &&
                                       std::abs(b - i * ry) <= 0.5 * ry + 0.5 &&
                                       after(300 + j, 200 + i) == before(a, b));
-                    }
                 }
-                wrong += found ? 0 : 1;
             }
+            wrong += found ? 0 : 1;
         }
-        EXPECT_EQ(wrong, 0);
-        std::set<int> columns, rows;
-        for (const auto& [get, put] : samples) {
-            columns.insert(get.X);
-            rows.insert(get.Y);
-        }
-        EXPECT_GE(columns.size(), static_cast<size_t>(sw - 1));
-        EXPECT_LE(columns.size(), static_cast<size_t>(sw));
-        EXPECT_GE(rows.size(), static_cast<size_t>(sh - 1));
-        EXPECT_LE(rows.size(), static_cast<size_t>(sh));
     }
+    EXPECT_EQ(wrong, 0);
+    std::set<int> columns, rows;
+    for (const auto& [get, put] : samples) {
+        columns.insert(get.X);
+        rows.insert(get.Y);
+    }
+    EXPECT_GE(columns.size(), static_cast<size_t>(sw - 1));
+    EXPECT_LE(columns.size(), static_cast<size_t>(sw));
+    EXPECT_GE(rows.size(), static_cast<size_t>(sh - 1));
+    EXPECT_LE(rows.size(), static_cast<size_t>(sh));
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SmallerSourceTest,
+                         testing::Values(std::pair{50, 50}, std::pair{100, 50},
+                                         std::pair{50, 100}));
 
 // The source unturned, the target turned: every pixel whose centre lies
 // inside the sample grid is written, with the colour of the source pixel
 // at (about) the same local coordinates.
-TEST_F(TransferTest, TurnedTargetIsCoveredAndShowsTheSourceTurned) {
-    for (const int turn : {1, 4, -1, -9, 26, -52}) {
-        SCOPED_TRACE(turn);
-        SetUp();
-        // Colours 1 to 15 left of x 200, 0 where the target goes.
-        Paint([](int x, int y) { return x < 200 ? 1 + PictureColour(x, y) % 15 : -1; });
-        const Screen before(m.Video());
-        const int sx = 40, sy = 100, tx = 420, ty = 240, w = 100, h = 80;
-        const FrameState target = Frame(tx, ty, w, h, Turn(turn));
-        Transfer(Frame(sx, sy, w, h), target);
-        const Screen after(m.Video());
-        const double c = real::ToDouble(target.Cosine);
-        const double s = real::ToDouble(target.Sine);
-        int inside = 0, unwritten = 0, wrong = 0;
-        for (int y = 100; y < 380; ++y) {
-            for (int x = 280; x < 560; ++x) {
-                const double dx = x - tx, dy = y - ty;
-                const double u = dx * c - dy * s;
-                const double v = dx * s + dy * c;
-                // The last sample value lies within 0.7 below the limit.
-                if (u < 1 || v < 1 || u > w - 1.7 || v > h - 1.7) {
-                    continue;
-                }
-                ++inside;
-                if (after(x, y) == 0) {
-                    ++unwritten;
-                    continue;
-                }
-                bool found = false;
-                for (int b = static_cast<int>(v) - 2; b <= static_cast<int>(v) + 2; ++b) {
-                    for (int a = static_cast<int>(u) - 2; a <= static_cast<int>(u) + 2; ++a) {
-                        found = found || (std::abs(a - u) <= 1.25 && std::abs(b - v) <= 1.25 &&
-                                          after(x, y) == before(sx + a, sy + b));
-                    }
-                }
-                wrong += found ? 0 : 1;
+using TurnedTargetTest = TurnTest;
+TEST_P(TurnedTargetTest, IsCoveredAndShowsTheSourceTurned) {
+    const int turn = GetParam();
+    // Colours 1 to 15 left of x 200, 0 where the target goes.
+    Paint([](int x, int y) { return x < 200 ? 1 + PictureColour(x, y) % 15 : -1; });
+    const Screen before(m.Video());
+    const int sx = 40, sy = 100, tx = 420, ty = 240, w = 100, h = 80;
+    const FrameState target = Frame(tx, ty, w, h, Turn(turn));
+    Transfer(Frame(sx, sy, w, h), target);
+    const Screen after(m.Video());
+    const double c = real::ToDouble(target.Cosine);
+    const double s = real::ToDouble(target.Sine);
+    int inside = 0, unwritten = 0, wrong = 0;
+    for (int y = 100; y < 380; ++y) {
+        for (int x = 280; x < 560; ++x) {
+            const double dx = x - tx, dy = y - ty;
+            const double u = dx * c - dy * s;
+            const double v = dx * s + dy * c;
+            // The last sample value lies within 0.7 below the limit.
+            if (u < 1 || v < 1 || u > w - 1.7 || v > h - 1.7) {
+                continue;
             }
+            ++inside;
+            if (after(x, y) == 0) {
+                ++unwritten;
+                continue;
+            }
+            bool found = false;
+            for (int b = static_cast<int>(v) - 2; b <= static_cast<int>(v) + 2; ++b) {
+                for (int a = static_cast<int>(u) - 2; a <= static_cast<int>(u) + 2; ++a) {
+                    found = found || (std::abs(a - u) <= 1.25 && std::abs(b - v) <= 1.25 &&
+                                      after(x, y) == before(sx + a, sy + b));
+                }
+            }
+            wrong += found ? 0 : 1;
         }
-        EXPECT_GT(inside, 7000);
-        EXPECT_EQ(unwritten, 0);
-        EXPECT_EQ(wrong, 0);
     }
+    EXPECT_GT(inside, 7000);
+    EXPECT_EQ(unwritten, 0);
+    EXPECT_EQ(wrong, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Turns, TurnedTargetTest, testing::Values(1, 4, -1, -9, 26, -52));
 
 // Both frames turned alike: the map is a pure shift, since source and
 // target offsets are the same rounded values.
-TEST_F(TransferTest, EqualTurnsCopyByAShift) {
-    for (const int turn : {5, -13}) {
-        SCOPED_TRACE(turn);
-        SetUp();
-        PaintPicture();
-        const Screen before(m.Video());
-        Transfer(Frame(100, 240, 100, 80, Turn(turn)), Frame(400, 240, 100, 80, Turn(turn)));
-        const auto written = Written(Samples());
-        const Screen after(m.Video());
-        int wrong = 0;
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                const bool hit = written.count({x, y}) != 0;
-                wrong += after(x, y) != (hit ? before(x - 300, y) : before(x, y));
-            }
+using EqualTurnsTest = TurnTest;
+TEST_P(EqualTurnsTest, CopyByAShift) {
+    const int turn = GetParam();
+    PaintPicture();
+    const Screen before(m.Video());
+    Transfer(Frame(100, 240, 100, 80, Turn(turn)), Frame(400, 240, 100, 80, Turn(turn)));
+    const auto written = Written(Samples());
+    const Screen after(m.Video());
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const bool hit = written.count({x, y}) != 0;
+            wrong += after(x, y) != (hit ? before(x - 300, y) : before(x, y));
         }
-        EXPECT_GT(written.size(), 7000u);
-        EXPECT_EQ(wrong, 0);
     }
+    EXPECT_GT(written.size(), 7000u);
+    EXPECT_EQ(wrong, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Turns, EqualTurnsTest, testing::Values(5, -13));
 
 // Sides of 1 or 2 give no sample value; a target off the screen is read
 // but not written. Either way the tone sounds.
-TEST_F(TransferTest, NothingWrittenStillBeeps) {
-    struct Case {
-        FrameState Target;
-        bool NoSample;
-    };
-    const Case cases[] = {{Frame(300, 200, 1, 50), true},
-                          {Frame(300, 200, 50, 2), true},
-                          {Frame(2, 2, 2, 2), true},
-                          {Frame(700, 100, 100, 100), false},
-                          {Frame(-300, -300, 100, 100, Turn(7)), false},
-                          {Frame(100, 500, 30, 30, Turn(-3)), false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(&c - cases);
-        SetUp();
-        host.Tones.clear();
-        PaintPicture();
-        const Screen before(m.Video());
-        Transfer(Frame(0, 0, 100, 100), c.Target);
-        EXPECT_EQ(Samples().empty(), c.NoSample);
-        EXPECT_TRUE(Screen(m.Video()) == before);
-        EXPECT_EQ(host.Tones, (std::vector<Tone>{{1000, 10}}));
-    }
+struct NothingWrittenCase {
+    FrameState Target;
+    bool NoSample;
+};
+
+class NothingWrittenTest : public TransferTest,
+                           public testing::WithParamInterface<NothingWrittenCase> {};
+
+TEST_P(NothingWrittenTest, StillBeeps) {
+    const NothingWrittenCase& c = GetParam();
+    PaintPicture();
+    const Screen before(m.Video());
+    Transfer(Frame(0, 0, 100, 100), c.Target);
+    EXPECT_EQ(Samples().empty(), c.NoSample);
+    EXPECT_TRUE(Screen(m.Video()) == before);
+    EXPECT_EQ(host.Tones, (std::vector<Tone>{{1000, 10}}));
 }
 
-TEST_F(TransferTest, TargetSideOfZeroEndsWithRunTimeError200) {
-    for (const auto& [w, h] : {std::pair{0, 100}, std::pair{100, 0}}) {
-        SetUp();
-        host.Tones.clear();
-        host.Console.clear();
-        control::SourceFrame = Frame(0, 0, 100, 100);
-        control::TargetFrame = Frame(300, 200, w, h);
-        EXPECT_EQ(machine::Run(m, [] { transfer::TransferRegion(); }), 200);
-        EXPECT_EQ(host.Console.rfind("Runtime error 200 at ", 0), 0u) << host.Console;
-        EXPECT_TRUE(host.Tones.empty());
-    }
+// Frames made when the cases are listed, before any fixture: Frame and Turn
+// need nothing of the machine.
+INSTANTIATE_TEST_SUITE_P(
+    Targets, NothingWrittenTest,
+    testing::Values(NothingWrittenCase{Frame(300, 200, 1, 50), true},
+                    NothingWrittenCase{Frame(300, 200, 50, 2), true},
+                    NothingWrittenCase{Frame(2, 2, 2, 2), true},
+                    NothingWrittenCase{Frame(700, 100, 100, 100), false},
+                    NothingWrittenCase{Frame(-300, -300, 100, 100, Turn(7)), false},
+                    NothingWrittenCase{Frame(100, 500, 30, 30, Turn(-3)), false}));
+
+class ZeroSideTest : public TransferTest,
+                     public testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(ZeroSideTest, EndsWithRunTimeError200) {
+    const auto& [w, h] = GetParam();
+    control::SourceFrame = Frame(0, 0, 100, 100);
+    control::TargetFrame = Frame(300, 200, w, h);
+    EXPECT_EQ(machine::Run(m, [] { transfer::TransferRegion(); }), 200);
+    EXPECT_EQ(host.Console.rfind("Runtime error 200 at ", 0), 0u) << host.Console;
+    EXPECT_TRUE(host.Tones.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Sides, ZeroSideTest,
+                         testing::Values(std::pair{0, 100}, std::pair{100, 0}));
 
 }  // namespace

@@ -10,12 +10,17 @@
 namespace host {
 
 const char* const kHeadlessUsage =
-    "usage: affine-demo-headless [--out DIR] [--trace FILE] [-C DIR] (SCRIPT | --keys TEXT)\n"
+    "usage: affine-demo-headless [--out DIR] [--trace FILE] [-C DIR] [--picture FILE]\n"
+    "                            [--movie FILE.gif] (SCRIPT | --keys TEXT)\n"
     "  SCRIPT       key script file, - for standard input\n"
     "  --keys TEXT  the key script inline\n"
     "  --out DIR    where snapshots go (default: the current directory)\n"
     "  --trace FILE one line per tone (tone HZ MS) and the exit code (exit CODE)\n"
-    "  -C DIR       the program's current directory (default: the current directory)\n";
+    "  -C DIR       the program's current directory (default: the current directory)\n"
+    "  --picture FILE  a picture (JPEG, PNG, WebP, GIF, HEIC, AVIF, netpbm or PCX)\n"
+    "               served to the program as my.pcx in place of the file\n"
+    "  --movie FILE.gif  an animated GIF of the run: a frame each time the program\n"
+    "               waits for a key, lasting the virtual time until the next plus 0.1 s\n";
 
 namespace {
 
@@ -49,11 +54,20 @@ std::variant<RunOptions, ExitAtOnce> ParseCommandLine(int argc, const char* cons
             if (!value(options.TracePath)) {
                 return UsageError("--trace needs a file");
             }
+        } else if (arg == "--movie") {
+            if (!value(options.MoviePath)) {
+                return UsageError("--movie needs a file");
+            }
         } else if (arg == "-C") {
             if (!value(text)) {
                 return UsageError("-C needs a directory");
             }
             options.Directory = text;
+        } else if (arg == "--picture") {
+            if (!value(text)) {
+                return UsageError("--picture needs a file");
+            }
+            options.Picture = text;
         } else if (arg == "--keys") {
             if (have_script) {
                 return UsageError("give one script: a file or --keys");

@@ -1,5 +1,6 @@
 // The headless runner's command line:
-//   affine-demo-headless [--out DIR] [--trace FILE] [-C DIR] (SCRIPT | --keys TEXT)
+//   affine-demo-headless [--out DIR] [--trace FILE] [-C DIR] [--picture FILE]
+//                        [--movie FILE.gif] (SCRIPT | --keys TEXT)
 // read into what to run, or into the status to exit with at once.
 #pragma once
 
@@ -16,6 +17,8 @@ struct RunOptions {
     std::filesystem::path OutDir = ".";     // where snapshots go
     std::filesystem::path Directory = ".";  // the program's current directory
     std::string TracePath;                  // empty: no trace
+    std::filesystem::path Picture;          // served as "my.pcx"; empty: none
+    std::string MoviePath;                  // empty: no movie
     std::string ScriptText;
     std::string ScriptName;  // the file as given, "-" or "--keys": names the script in errors
 };

@@ -1,13 +1,18 @@
-// affine-demo-headless [--out DIR] [--trace FILE] [-C DIR] (SCRIPT | --keys TEXT)
+// affine-demo-headless [--out DIR] [--trace FILE] [-C DIR] [--picture FILE]
+//                      [--movie FILE.gif]
+//                      (SCRIPT | --keys TEXT)
 //
-// Runs the whole program with keys from a script and writes snapshots.
+// Runs the whole program with keys from a script and writes snapshots, and
+// a movie if asked.
 // Exit status: the program's own; 2 when the script runs out while the
-// program waits for a key; 64 for a bad command line or script.
+// program waits for a key; 64 for a bad command line or script; 1 when the
+// picture cannot be read.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -15,6 +20,7 @@
 #include "control/control.hpp"
 #include "host/headless/command_line.hpp"
 #include "host/headless/headless_host.hpp"
+#include "host/served_picture.hpp"
 #include "machine/machine.hpp"
 
 namespace {
@@ -50,6 +56,15 @@ int main(int argc, char** argv) {
                      script.Error.c_str());
         return host::kUsageError;
     }
+    host::LoadedPicture picture;
+    if (!options.Picture.empty()) {
+        picture = host::LoadPicture(options.Picture);
+        if (!picture.Error.empty()) {
+            std::fprintf(stderr, "affine-demo-headless: %s: %s\n", options.Picture.c_str(),
+                         picture.Error.c_str());
+            return 1;
+        }
+    }
     std::error_code ec;
     std::filesystem::create_directories(options.OutDir, ec);
     if (!std::filesystem::is_directory(options.OutDir, ec)) {
@@ -63,10 +78,25 @@ int main(int argc, char** argv) {
                               "': " + std::strerror(errno));
         }
     }
+    std::optional<host::GifMovie> movie;
+    if (!options.MoviePath.empty()) {
+        movie.emplace(options.MoviePath);
+        if (!movie->Error().empty()) {
+            return UsageError("--movie: cannot write " + movie->Error());
+        }
+    }
     host::HeadlessHost host(std::move(*script.Steps), options.OutDir, trace.get());
+    host.SetMovie(movie ? &*movie : nullptr);
     machine::Machine machine(host, options.Directory);
+    if (!options.Picture.empty()) {
+        machine.Files().Serve(host::kServedName, std::move(picture.Pcx));
+    }
     control::ResetProgram();
     const int exit_code = machine::Run(machine, [] { control::RunProgram(); });
     host.Finish(exit_code);
+    if (movie && !movie->Error().empty()) {
+        std::fprintf(stderr, "affine-demo-headless: movie not complete: %s\n",
+                     movie->Error().c_str());
+    }
     return exit_code;
 }

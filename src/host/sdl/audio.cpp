@@ -33,6 +33,14 @@ Audio::Audio() : subsystem_(QuietAudioInit()) {
     // The generator's rate is fixed before the device exists; SDL converts
     // if the device wants another.
     tone_ = std::make_unique<ToneGenerator>(kSampleRate);
+    if (!Open()) {
+        std::fprintf(stderr, "affine-demo: no sound: %s\n", SDL_GetError());
+        return;
+    }
+    have_sound_ = true;
+}
+
+bool Audio::Open() {
     SDL_AudioSpec want{};
     want.freq = kSampleRate;
     want.format = AUDIO_S16SYS;
@@ -43,12 +51,28 @@ Audio::Audio() : subsystem_(QuietAudioInit()) {
     SDL_AudioSpec have{};
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (id == 0) {
-        std::fprintf(stderr, "affine-demo: no sound: %s\n", SDL_GetError());
-        return;
+        return false;
     }
     // The generator is set up; from here the callback may run.
     device_.emplace(id);
     SDL_PauseAudioDevice(id, 0);
+    silent_since_ticks_ = SDL_GetTicks64();
+    return true;
+}
+
+void Audio::Rest() {
+    if (device_ && tone_->Idle() && SDL_GetTicks64() >= silent_since_ticks_ + kRestMs) {
+        device_.reset();
+    }
+}
+
+int Audio::RestInMs() const {
+    if (!device_) {
+        return -1;
+    }
+    const Uint64 now = SDL_GetTicks64();
+    const Uint64 due = silent_since_ticks_ + kRestMs;
+    return due > now ? static_cast<int>(due - now) : 1;
 }
 
 void Audio::Callback(void* self, Uint8* stream, int length_bytes) {
@@ -58,6 +82,9 @@ void Audio::Callback(void* self, Uint8* stream, int length_bytes) {
 }
 
 void Audio::SpeakerOn(int tone_hz) {
+    if (have_sound_ && !device_ && !Open()) {
+        have_sound_ = false;  // the device has gone: silent from here on
+    }
     if (device_) {
         tone_->Start(tone_hz);
     }
@@ -66,6 +93,7 @@ void Audio::SpeakerOn(int tone_hz) {
 void Audio::SpeakerOff() {
     if (device_) {
         tone_->Stop();
+        silent_since_ticks_ = SDL_GetTicks64();
     }
 }
 

@@ -129,6 +129,9 @@ WindowKey WindowKeyOf(SDL_Scancode code, Uint16 mod) {
     if (ctrl && !alt && code == SDL_SCANCODE_F5) {
         return WindowKey::Screenshot;
     }
+    if (ctrl && !alt && code == SDL_SCANCODE_F6) {
+        return WindowKey::ToggleScaling;
+    }
     if (ctrl && (code == SDL_SCANCODE_PAUSE || code == SDL_SCANCODE_SCROLLLOCK)) {
         return WindowKey::Break;
     }

@@ -15,6 +15,7 @@ enum class WindowKey {
     None,              // the key goes to the program
     ToggleFullscreen,  // Alt+Enter (either Enter), F11 with any modifiers
     Screenshot,        // Ctrl+F5
+    ToggleScaling,     // Ctrl+F6: sharp scaling or whole numbers
     Break,             // Ctrl+Break (Ctrl+Pause), or Ctrl+ScrollLock
 };
 

@@ -1,36 +1,69 @@
-// affine-demo: the demonstrator in a window. No command line; the picture
-// "my.pcx" is looked up in the process's current directory.
+// affine-demo [PICTURE]: the demonstrator in a window. PICTURE (any
+// picture the converter reads; a PCX as it is) is served to the program as
+// "my.pcx"; without it, "my.pcx" is looked up in the process's current
+// directory. Pictures dropped on the window are served the same way.
 // Exit status: the program's own (0 after Esc or closing the window, 255
-// after Ctrl+Break); 1 when no window can be opened; 64 for arguments.
+// after Ctrl+Break); 1 when PICTURE cannot be read or no window can be
+// opened; 64 for a bad command line.
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "control/control.hpp"
 #include "host/sdl/sdl_host.hpp"
+#include "host/served_picture.hpp"
 #include "machine/machine.hpp"
 
 namespace {
 
 constexpr int kUsageError = 64;
 constexpr const char* kUsage =
-    "usage: affine-demo\n"
-    "Opens the window; takes no arguments. The picture is my.pcx in the current directory.\n"
-    "Window keys: Alt+Enter or F11 fullscreen, Ctrl+F5 screenshot (capture/imageNNNN.png),\n"
-    "Ctrl+Break (Ctrl+Pause, or Ctrl+ScrollLock) break, closing the window ends like Esc.\n"
-    "Environment: AFFINE_DEMO_SCALE=N first window 640N x 480N (default: the largest that\n"
-    "fits three quarters of the desktop); AFFINE_DEMO_TIMING=1 timestamps on stderr.\n";
+    "usage: affine-demo [PICTURE]\n"
+    "Opens the window on PICTURE (JPEG, PNG, WebP, GIF, HEIC, AVIF, netpbm or PCX),\n"
+    "converted in memory and served to the program as my.pcx; without it, on my.pcx\n"
+    "in the current directory. A picture dropped on the window is shown at once.\n"
+    "Window keys: Alt+Enter or F11 fullscreen, Ctrl+F6 sharp or whole-number scaling,\n"
+    "Ctrl+F5 screenshot (capture/imageNNNN.png), Ctrl+Break (Ctrl+Pause, or\n"
+    "Ctrl+ScrollLock) break, closing the window ends like Esc.\n"
+    "Environment: AFFINE_DEMO_SCALE=N first window 640N x 480N, whole-number scaling\n"
+    "(default: 4:3 at three quarters of the desktop's height, sharp scaling);\n"
+    "AFFINE_DEMO_TIMING=1 timestamps on stderr.\n";
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "affine-demo: %s\n%s", message.c_str(), kUsage);
+    return kUsageError;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1) {
-        const std::string_view arg = argv[1];
-        if (argc == 2 && (arg == "--help" || arg == "-h")) {
+    std::vector<std::string> pictures;
+    bool options_done = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (options_done || arg == "-" || arg.empty() || arg[0] != '-') {
+            pictures.emplace_back(arg);
+        } else if (arg == "--") {
+            options_done = true;
+        } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        } else {
+            return UsageError("unknown option '" + std::string(arg) + "'");
         }
-        std::fprintf(stderr, "affine-demo: takes no arguments (got '%s')\n%s", argv[1], kUsage);
-        return kUsageError;
+    }
+    if (pictures.size() > 1) {
+        return UsageError("takes one picture at most (got '" + pictures[1] + "' too)");
+    }
+    host::LoadedPicture picture;
+    if (!pictures.empty()) {
+        picture = host::LoadPicture(pictures[0]);
+        if (!picture.Error.empty()) {
+            std::fprintf(stderr, "affine-demo: %s: %s\n", pictures[0].c_str(),
+                         picture.Error.c_str());
+            return 1;
+        }
     }
     const host::sdl::Options options = host::sdl::OptionsFromEnvironment();
     if (options.Timing) {
@@ -39,6 +72,10 @@ int main(int argc, char** argv) {
     try {
         host::sdl::SdlHost host(options);
         machine::Machine machine(host, ".");
+        if (!pictures.empty()) {
+            machine.Files().Serve(host::kServedName, std::move(picture.Pcx));
+        }
+        host.ServeDropsTo(machine.Files());
         control::ResetProgram();
         return machine::Run(machine, [] { control::RunProgram(); });
     } catch (const host::sdl::SdlError& error) {

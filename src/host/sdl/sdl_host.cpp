@@ -10,6 +10,9 @@
 
 #include "host/png_writer.hpp"
 #include "host/sdl/key_map.hpp"
+#include "host/sdl/status_title.hpp"
+#include "host/served_picture.hpp"
+#include "machine/keyboard_layout.hpp"
 #include "machine/pc.hpp"
 
 namespace host::sdl {
@@ -91,6 +94,9 @@ int SdlHost::WaitTimeout(const machine::HostView& machine) const {
     if (const int poll = window_.PollWithinMs(); poll >= 0) {
         timeout = timeout < 0 ? poll : std::min(timeout, poll);
     }
+    if (const int rest = audio_.RestInMs(); rest >= 0) {
+        timeout = timeout < 0 ? rest : std::min(timeout, rest);
+    }
     if (title_until_ticks_ != 0) {
         const Uint64 now = SDL_GetTicks64();
         const int left = now >= title_until_ticks_ ? 1 : static_cast<int>(title_until_ticks_ - now);
@@ -104,8 +110,16 @@ void SdlHost::WaitForInput(machine::HostView& machine) {
         SyncClock(machine);
         Present(machine);
         if (title_until_ticks_ != 0 && SDL_GetTicks64() >= title_until_ticks_) {
-            window_.SetTitle(nullptr);
             title_until_ticks_ = 0;
+            title_.clear();
+        }
+        if (title_until_ticks_ == 0) {
+            // What the next key does, once the keys so far are handled.
+            std::string title = StatusTitle(control::CurrentStatus());
+            if (title != title_) {
+                window_.SetTitle(title.c_str());
+                title_ = std::move(title);
+            }
         }
         bool delivered = false;
         SDL_Event event;
@@ -116,6 +130,7 @@ void SdlHost::WaitForInput(machine::HostView& machine) {
             idle_logged_ = false;
             return;
         }
+        audio_.Rest();
         if (!idle_logged_) {
             // Every key so far is handled and its picture shown.
             LogTiming(options_.Timing, "idle");
@@ -146,6 +161,14 @@ bool SdlHost::HandleEvent(machine::HostView& machine, const SDL_Event& event) {
             return false;
         case SDL_KEYDOWN:
             return HandleKeyDown(machine, event.key);
+        case SDL_DROPFILE: {
+            const bool shown = HandleDrop(machine, event.drop.file);
+            SDL_free(event.drop.file);
+            return shown;
+        }
+        case SDL_DROPTEXT:
+            SDL_free(event.drop.file);
+            return false;
         default:
             window_.HandleWindowEvent(event);
             return false;
@@ -164,6 +187,14 @@ bool SdlHost::HandleKeyDown(machine::HostView& machine, const SDL_KeyboardEvent&
         case WindowKey::Screenshot:
             if (key.repeat == 0) {
                 Screenshot(machine);
+            }
+            return false;
+        case WindowKey::ToggleScaling:
+            if (key.repeat == 0) {
+                window_.ToggleScaling();
+                NoteInTitle(window_.Scaling() == ScaleMode::Sharp
+                                ? "affine-demo - sharp scaling"
+                                : "affine-demo - scaled by whole numbers");
             }
             return false;
         case WindowKey::Break:
@@ -185,6 +216,43 @@ bool SdlHost::HandleKeyDown(machine::HostView& machine, const SDL_KeyboardEvent&
     return true;
 }
 
+bool SdlHost::HandleDrop(machine::HostView& machine, const char* file) {
+    if (drop_files_ == nullptr || file == nullptr) {
+        return false;
+    }
+    const std::string why = ServePicture(*drop_files_, file);
+    if (!why.empty()) {
+        std::fprintf(stderr, "affine-demo: %s: %s\n", file, why.c_str());
+        const std::string name = std::filesystem::path(file).filename().string();
+        NoteInTitle("affine-demo - cannot show " + name + ": " + why);
+        return false;
+    }
+    LogTiming(options_.Timing, "drop");
+    // Space loads the picture again; on the title screen it leaves for the
+    // picture as any key does.
+    machine.PushKey(*machine::KeystrokeOf(machine::Key::Space, {}));
+    return true;
+}
+
+void SdlHost::NoteInTitle(const std::string& note) {
+    window_.SetTitle(note.c_str());
+    title_until_ticks_ = SDL_GetTicks64() + kTitleNoteMs;
+}
+
+void SdlHost::FileNotFound(std::string_view name, const std::filesystem::path& directory) {
+    if (told_no_picture_) {
+        return;
+    }
+    told_no_picture_ = true;
+    std::error_code ec;
+    std::filesystem::path where = std::filesystem::absolute(directory, ec);
+    where = (ec ? directory : where).lexically_normal();
+    std::fprintf(stderr,
+                 "affine-demo: no picture: %.*s is not in %s (name one: affine-demo PICTURE, or "
+                 "drop one on the window)\n",
+                 static_cast<int>(name.size()), name.data(), where.c_str());
+}
+
 void SdlHost::Screenshot(const machine::HostView& machine) {
     machine::Screen shot;
     machine.Render(shot, machine::BlinkPhase::Visible);
@@ -201,8 +269,7 @@ void SdlHost::Screenshot(const machine::HostView& machine) {
         std::fprintf(stderr, "affine-demo: screenshot not saved: %s\n", error.c_str());
         note = "affine-demo - screenshot not saved";
     }
-    window_.SetTitle(note.c_str());
-    title_until_ticks_ = SDL_GetTicks64() + kTitleNoteMs;
+    NoteInTitle(note);
 }
 
 uint8_t SdlHost::ShiftFlags() {

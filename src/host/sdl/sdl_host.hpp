@@ -18,10 +18,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "host/host.hpp"
 #include "host/sdl/audio.hpp"
 #include "host/sdl/window.hpp"
+#include "machine/dos_files.hpp"
 #include "machine/host_view.hpp"
 #include "machine/screen.hpp"
 
@@ -54,6 +57,15 @@ class SdlHost : public Host {
     void SpeakerOn(int tone_hz) override;
     void SpeakerOff() override;
     void Pause(int delay_ms) override;
+    // Said once on standard error: no picture to show, and where it was
+    // looked for.
+    void FileNotFound(std::string_view name, const std::filesystem::path& directory) override;
+
+    // A picture file dropped on the window is served through files as the
+    // program's "my.pcx" and shown at once, as Space shows it; one that
+    // cannot be read changes nothing, and the title and standard error say
+    // why. Without files, drops are ignored.
+    void ServeDropsTo(machine::DosFiles& files) { drop_files_ = &files; }
 
   private:
     void SyncClock(machine::HostView& machine);
@@ -61,6 +73,9 @@ class SdlHost : public Host {
     // True when the event delivered a keystroke or a break request.
     bool HandleEvent(machine::HostView& machine, const SDL_Event& event);
     bool HandleKeyDown(machine::HostView& machine, const SDL_KeyboardEvent& key);
+    bool HandleDrop(machine::HostView& machine, const char* file);
+    // The window title says note for a few seconds.
+    void NoteInTitle(const std::string& note);
     void Screenshot(const machine::HostView& machine);
     // Milliseconds until something on the screen changes by itself, or -1.
     int WaitTimeout(const machine::HostView& machine) const;
@@ -74,6 +89,9 @@ class SdlHost : public Host {
     bool idle_logged_ = false;  // the timing line "idle" went out since the last key
     int next_capture_ = 1;
     Uint64 title_until_ticks_ = 0;  // the title shows a note until then; 0: none
+    machine::DosFiles* drop_files_ = nullptr;
+    bool told_no_picture_ = false;
+    std::string title_;  // the status the title shows, when no note is up
 };
 
 }  // namespace host::sdl

@@ -21,8 +21,8 @@ std::string StatusTitle(const control::Status& status) {
                                            : "Enter fixes the frame as the source";
     char text[200];
     std::snprintf(text, sizeof text,
-                  "affine-demo: %s \u2014 frame at (%d, %d), %d\u00d7%d, turned %s%ld.%ld\u00b0",
-                  waits, status.X, status.Y, status.Width, status.Height, tenths < 0 ? "-" : "",
+                  "affine-demo: %s - frame at (%d, %d), %dx%d, turned %s%ld.%ld degrees", waits,
+                  status.X, status.Y, status.Width, status.Height, tenths < 0 ? "-" : "",
                   std::labs(tenths) / 10, std::labs(tenths) % 10);
     return text;
 }

@@ -1,0 +1,20 @@
+#include "host/served_picture.hpp"
+
+#include "pcx_tool/pcx_tool.hpp"
+
+namespace host {
+
+LoadedPicture LoadPicture(const std::filesystem::path& path) {
+    pcx_tool::PcxResult pcx = pcx_tool::ReadAsPcx(path, {}, true);
+    return {std::move(pcx.Bytes), std::move(pcx.Error)};
+}
+
+std::string ServePicture(machine::DosFiles& files, const std::filesystem::path& path) {
+    LoadedPicture picture = LoadPicture(path);
+    if (picture.Error.empty()) {
+        files.Serve(kServedName, std::move(picture.Pcx));
+    }
+    return picture.Error;
+}
+
+}  // namespace host

@@ -1,0 +1,211 @@
+// The window host with real SDL events under its own Xvfb: a picture file
+// dropped on the window is shown at once, as the same picture served from
+// the start shows; a file that cannot be read changes nothing and says why
+// in the title and on standard error; with no picture at all, standard
+// error says so once, naming the folder.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "control/control.hpp"
+#include "host/sdl/sdl_host.hpp"
+#include "host/served_picture.hpp"
+#include "machine/machine.hpp"
+#include "support/fake_host.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "affine-drop-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        path_ = pattern;
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    const fs::path& Path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+// The window host, with a hook at every wait before it handles events.
+class TestHost : public host::sdl::SdlHost {
+  public:
+    std::function<void(machine::HostView&, int wait)> OnWait;
+    TestHost() : SdlHost(host::sdl::Options{1, false}) {}
+    void WaitForInput(machine::HostView& view) override {
+        OnWait(view, ++waits_);
+        SdlHost::WaitForInput(view);
+    }
+
+  private:
+    int waits_ = 0;
+};
+
+void PushDrop(const fs::path& file) {
+    SDL_Event event{};
+    event.type = SDL_DROPFILE;
+    event.drop.file = SDL_strdup(file.c_str());  // the host frees it
+    SDL_PushEvent(&event);
+}
+
+void PushSpace() {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.scancode = SDL_SCANCODE_SPACE;
+    event.key.keysym.sym = SDLK_SPACE;
+    SDL_PushEvent(&event);
+}
+
+machine::Screen Rendered(const machine::HostView& view) {
+    machine::Screen screen;
+    view.Render(screen, machine::BlinkPhase::Visible);
+    return screen;
+}
+
+bool Same(const machine::Screen& a, const machine::Screen& b) {
+    return a.Width == b.Width && a.Height == b.Height && a.Pixels == b.Pixels &&
+           a.Palette == b.Palette;
+}
+
+// The screen after the title with the picture served from the start, under
+// the recording host.
+machine::Screen ServedFromTheStart(const fs::path& picture) {
+    testing_support::FakeHost host;
+    TempDir dir;
+    machine::Machine m(host, dir.Path());
+    EXPECT_EQ(host::ServePicture(m.Files(), picture), "");
+    host.Keys.push_back(testing_support::Char('x'));
+    machine::Screen seen;
+    host.OnWait = [&](machine::Machine& machine) {
+        if (host.Waits == 2) {
+            seen = Rendered(machine::HostView(machine));
+            machine::EndProgram(0);
+        }
+        return false;
+    };
+    control::ResetProgram();
+    machine::Run(m, [] { control::RunProgram(); });
+    return seen;
+}
+
+TEST(Drop, APictureDroppedIsShownAtOnceAndABrokenOneChangesNothing) {
+    TempDir dir;
+    const fs::path jpeg = dir.Path() / "holiday.jpg";
+    const std::string make =
+        "convert -size 300x200 gradient:red-blue -fill white -draw "
+        "'circle 150,100 150,150' '" +
+        jpeg.string() + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const fs::path broken = dir.Path() / "notes.txt";
+    std::ofstream(broken) << "just some words\n";
+    const machine::Screen want = ServedFromTheStart(jpeg);
+
+    TestHost host;
+    machine::Machine m(host, dir.Path());
+    host.ServeDropsTo(m.Files());
+    machine::Screen after_drop, after_broken;
+    std::string title;
+    host.OnWait = [&](machine::HostView& view, int wait) {
+        if (wait == 1) {  // the title screen
+            PushDrop(jpeg);
+        } else if (wait == 2) {
+            after_drop = Rendered(view);
+            PushDrop(broken);
+            PushSpace();  // loads the served picture again
+        } else {
+            after_broken = Rendered(view);
+            title = SDL_GetWindowTitle(SDL_GetWindowFromID(1));
+            machine::EndProgram(0);
+        }
+    };
+    testing::internal::CaptureStderr();
+    control::ResetProgram();
+    EXPECT_EQ(machine::Run(m, [] { control::RunProgram(); }), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(after_drop.Width, 640);
+    EXPECT_TRUE(Same(after_drop, want));
+    EXPECT_TRUE(Same(after_broken, after_drop));
+    EXPECT_NE(title.find("cannot show notes.txt: not a picture"), std::string::npos) << title;
+    EXPECT_EQ(err, "affine-demo: " + broken.string() +
+                       ": not a picture that this program reads (PNG, JPEG, WebP, GIF, HEIC, "
+                       "AVIF, PBM, PGM, PPM)\n");
+}
+
+TEST(Drop, NoPictureIsSaidOnceWithTheFolder) {
+    TempDir dir;
+    TestHost host;
+    machine::Machine m(host, dir.Path());
+    host.OnWait = [&](machine::HostView&, int wait) {
+        if (wait == 4) {
+            machine::EndProgram(0);
+        }
+        PushSpace();  // leaves the title, then loads the picture again, twice
+    };
+    testing::internal::CaptureStderr();
+    control::ResetProgram();
+    EXPECT_EQ(machine::Run(m, [] { control::RunProgram(); }), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "affine-demo: no picture: my.pcx is not in " + dir.Path().string() +
+                       " (name one: affine-demo PICTURE, or drop one on the window)\n");
+}
+
+// An X server of its own for the test, on a display number it picks; kept
+// as it is when a test's window closes (no reset between the tests).
+pid_t StartXvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return -1;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", "1024x768x24",
+               "-nolisten", "tcp", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char number[32] = {};
+    const ssize_t n = read(fds[0], number, sizeof number - 1);
+    close(fds[0]);
+    if (pid < 0 || n <= 0) {
+        return -1;
+    }
+    setenv("DISPLAY", (":" + std::string(number, std::strcspn(number, "\n"))).c_str(), 1);
+    return pid;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (std::system("command -v Xvfb >/dev/null && command -v convert >/dev/null") != 0) {
+        std::fprintf(stderr, "test_drop: needs Xvfb and ImageMagick; skipped\n");
+        return 77;
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    const pid_t xvfb = StartXvfb();
+    if (xvfb < 0) {
+        std::fprintf(stderr, "test_drop: Xvfb did not start\n");
+        return 1;
+    }
+    const int result = RUN_ALL_TESTS();
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+    return result;
+}

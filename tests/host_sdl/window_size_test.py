@@ -1,0 +1,179 @@
+#!/usr/bin/python3
+"""The window at its default size on desktops of several sizes, its sharp
+and whole-number scaling, its title, its quiet start without a sound
+device, and what waiting costs, under a virtual X display.
+
+usage: window_size_test.py CASE --desktop WxH --demo BIN --headless BIN
+Cases: size (the default window on this desktop), quiet, idle.
+Exit status 77 (a skip) when Xvfb, xdotool or ImageMagick is missing.
+"""
+
+import argparse
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from window_test import (Demo, MOVES, check, compare_scaled, headless_snapshot,  # noqa: E402
+                         run_case)
+
+# Without AFFINE_DEMO_SCALE the window chooses its size by the desktop.
+DEFAULT_SIZE = {"AFFINE_DEMO_SCALE": ""}
+# Ctrl+F6 switches between sharp and whole-number scaling.
+TOGGLE_SCALING = "ctrl+F6"
+# The audio device closes after this long without a tone.
+REST_S = 5
+
+
+def check_sharp(window, snapshot, width, height, mismatch_allowed=0.0):
+    """The window shows the snapshot (width x height RGB) over its whole
+    4:3 area, sharply. Enlarged m times (the least whole number that
+    reaches the window's size) and then brought down by r = m * width / w,
+    a screen pixel's edge blends only within 0.5 / r window pixels of it;
+    every window pixel farther than that from the edges of the screen pixel
+    under it has exactly that pixel's colour. A plain linear scaling would
+    blend up to half a screen pixel from an edge, which is farther."""
+    w, h, data = window
+    check(w * 3 == h * 4, f"window {w}x{h} is not 4:3")
+
+    def samples(length, source_length):
+        enlarged = -(-length // source_length) * source_length
+        exact = enlarged == length  # whole numbers alone: no blending at all
+        keep = []
+        for x in range(length):
+            u = (x + 0.5) * source_length / length
+            distance = min(u - int(u), int(u) + 1 - u) * length / source_length
+            if distance > 0.5 * length / enlarged + 0.05 or exact:
+                keep.append((x, int(u)))
+        return keep
+
+    columns = samples(w, width)
+    rows = samples(h, height)
+    checked = 0
+    wrong = []
+    for y, sy in rows:
+        row = data[y * w * 3:(y + 1) * w * 3]
+        source = snapshot[sy * width * 3:(sy + 1) * width * 3]
+        for x, sx in columns:
+            checked += 1
+            if row[x * 3:x * 3 + 3] != source[sx * 3:sx * 3 + 3]:
+                wrong.append((sx, sy))
+    check(checked > w * h // 10, f"only {checked} pixels to check")
+    check(len(wrong) <= mismatch_allowed * checked,
+          f"{len(wrong)} of {checked} pixels differ from the screen, first at screen "
+          f"pixels {wrong[:3]}")
+
+
+def title(demo):
+    return demo.xdotool("getwindowname", demo.window).strip()
+
+
+def case_size(args, display, directory):
+    """The default window: 4:3 at three quarters of the desktop's height,
+    text and graphics both filling it, sharply; Ctrl+F6 to whole numbers and
+    back; the title tells what Enter does next."""
+    want_height = args.desktop[1] * 3 // 4 // 3 * 3
+    want = (want_height * 4 // 3, want_height)
+    demo = Demo(args, display, directory, env=DEFAULT_SIZE)
+    try:
+        window = demo.screenshot()
+        check(window[:2] == want, f"on {args.desktop} the window is {window[:2]}, not {want}")
+        check(title(demo) == "affine-demo: press a key to begin", f"title '{title(demo)}'")
+        # The title screen in the same area; its prompt blinks, so a few
+        # pixels may show the other phase.
+        _, text = headless_snapshot(args, directory, [])
+        check_sharp(window, text, 720, 400, mismatch_allowed=0.03)
+
+        keys = ["Return"] + MOVES
+        demo.press(keys)
+        check(title(demo) == "affine-demo: Enter fixes the frame as the source - frame at "
+              "(40, 30), 100x100, turned 10.3 degrees", f"title '{title(demo)}'")
+        demo.press(["Return"])
+        keys.append("Return")
+        check(title(demo).startswith("affine-demo: source fixed: Enter copies it into the frame"),
+              f"title '{title(demo)}'")
+        _, graphics = headless_snapshot(args, directory, keys)
+        check_sharp(demo.screenshot(), graphics, 640, 480)
+
+        # Whole numbers: the largest whole scale, centred in black.
+        demo.press([TOGGLE_SCALING], counted=False)
+        scale = max(1, min(want[0] // 640, want[1] // 480))
+        compare_scaled(demo.screenshot(), graphics, scale, (want[0] - 640 * scale) // 2,
+                       (want[1] - 480 * scale) // 2)
+        demo.press([TOGGLE_SCALING], counted=False)
+        check_sharp(demo.screenshot(), graphics, 640, 480)
+        check(len(demo.timing("key")) == demo.keys_sent, "Ctrl+F6 reached the program")
+        demo.press(["Escape"])
+        check(demo.wait_exit() == 0, "Esc")
+    finally:
+        demo.kill()
+
+
+def case_quiet(args, display, directory):
+    """Without a sound device the program's own line is all that is said:
+    libasound, which SDL loads, prints nothing of its own."""
+    demo = Demo(args, display, directory,
+                env=dict(DEFAULT_SIZE, SDL_AUDIODRIVER="alsa", AUDIODEV="no-such-device"))
+    try:
+        demo.press(["Return", "Return", "Return"])  # a transfer: its beep goes nowhere
+        demo.press(["Escape"])
+        check(demo.wait_exit() == 0, "Esc")
+    finally:
+        demo.kill()
+    said = [line for line in demo.lines() if not line.startswith("affine-demo: timing ")]
+    check(len(said) == 1 and said[0].startswith("affine-demo: no sound: "),
+          "standard error holds:\n" + "\n".join(said))
+
+
+def case_idle(args, display, directory):
+    """Measures what waiting costs at the default size, with sound through
+    SDL's disk driver, once the audio device has rested: on the blinking
+    title screen and in the graphics mode. Prints both figures; fails only
+    far above them (3% and 1.5% of a CPU), so that a loaded machine does
+    not fail it."""
+    demo = Demo(args, display, directory,
+                env=dict(DEFAULT_SIZE, SDL_AUDIODRIVER="disk",
+                         SDL_DISKAUDIOFILE=os.path.join(directory, "audio.raw")))
+    hz = os.sysconf("SC_CLK_TCK")
+
+    def cpu_share(seconds):
+        before = demo.cpu_ticks()
+        started = time.monotonic()
+        time.sleep(seconds)
+        return (demo.cpu_ticks() - before) / hz / (time.monotonic() - started)
+
+    try:
+        time.sleep(REST_S + 1)
+        title_share = cpu_share(6)
+        demo.press(["Return", "Right"])
+        time.sleep(1)
+        graphics_share = cpu_share(6)
+        w, h, _ = demo.screenshot()
+        print(f"idle CPU at {w}x{h} on a {args.desktop[0]}x{args.desktop[1]} desktop: "
+              f"title screen {title_share * 100:.2f}%, graphics {graphics_share * 100:.2f}%")
+        check(title_share < 0.03, f"{title_share * 100:.2f}% of a CPU on the title screen")
+        check(graphics_share < 0.015, f"{graphics_share * 100:.2f}% of a CPU in graphics")
+        demo.press(["Escape"])
+        check(demo.wait_exit() == 0, "Esc")
+    finally:
+        demo.kill()
+
+
+CASES = {"size": case_size, "quiet": case_quiet, "idle": case_idle}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--desktop", default="1920x1080")
+    parser.add_argument("--demo", required=True)
+    parser.add_argument("--headless", required=True)
+    args = parser.parse_args()
+    args.desktop = tuple(int(n) for n in args.desktop.split("x"))
+    args.demo = os.path.abspath(args.demo)
+    args.headless = os.path.abspath(args.headless)
+    return run_case(CASES[args.case], args, *args.desktop)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
