@@ -2,8 +2,9 @@
 # Installs the build into a staging prefix and uses what landed there as a
 # user would: the menu entry is valid and names the installed picture, the
 # icon's PNGs have their sizes, every manual page renders without a warning,
-# and the installed headless runner shows the installed picture exactly as
-# the build's own runner shows the build's picture.
+# the installed headless runner shows the installed picture exactly as the
+# build's own runner shows the build's picture, and the entry's command
+# opens the window on it.
 #   install_test.sh BUILD_DIR BUILD_HEADLESS BUILD_PICTURE
 set -uo pipefail
 build=$1
@@ -40,14 +41,14 @@ for size in 16 22 24 32 48 64 128 256; do
   [ "$got" = "${size}x${size}" ] || fail "icon ${size}x${size}: '$got'"
 done
 
-# The entry's picture: the installed one, under the staging prefix.
-directory=$(sed -n 's/^Path=//p' "$entry")
-[ "$directory" = "$stage/share/affine-demo" ] || fail "the entry runs in '$directory'"
+# The entry opens the installed picture through the window's argument.
 picture=$stage/share/affine-demo/my.pcx
+argument=$(sed -n 's/^Exec=affine-demo "\(.*\)"$/\1/p' "$entry")
+[ "$argument" = "$picture" ] || fail "the entry runs '$(sed -n 's/^Exec=//p' "$entry")'"
 cmp -s "$picture" "$build_picture" || fail "the installed picture differs from the build's"
 
 keys='x Enter Right*20 PgUp*3 Enter snap Esc'
-"$stage/bin/affine-demo-headless" -C "$stage/share/affine-demo" --out "$work/installed" \
+"$stage/bin/affine-demo-headless" --picture "$picture" --out "$work/installed" \
   --keys "$keys" || fail "the installed runner exits with $?"
 mkdir -p "$work/empty" "$work/build-picture"
 cp "$build_picture" "$work/build-picture/my.pcx"
@@ -58,5 +59,40 @@ cmp -s "$work/installed/001.png" "$work/built/001.png" ||
 cmp -s "$work/installed/001.png" "$work/none/001.png" &&
   fail "the installed runner showed no picture"
 "$stage/bin/affine-demo-pcx" --help >/dev/null || fail "the installed converter does not start"
+
+# The entry's command, started in an empty folder as a menu would start it
+# in a home folder: its screenshot of the first graphics screen is the
+# runner's snapshot of the installed picture.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  export DISPLAY=:$(cat "$work/display")
+  mkdir -p "$work/home"
+  (cd "$work/home" && SDL_AUDIODRIVER=dummy AFFINE_DEMO_TIMING=1 \
+    exec "$stage/bin/affine-demo" "$argument" 2>"$work/window.log") &
+  demo=$!
+  wait_for() {  # wait_for FILE PATTERN
+    for _ in $(seq 200); do grep -q -- "$2" "$1" 2>/dev/null && return 0; sleep 0.05; done
+    return 1
+  }
+  if wait_for "$work/window.log" "timing first-present"; then
+    xdotool key x
+    wait_for "$work/window.log" "timing present" && sleep 0.3
+    xdotool key ctrl+F5
+    wait_for "$work/window.log" "screenshot saved" || fail "no screenshot: $(cat "$work/window.log")"
+    xdotool key Escape
+  else
+    fail "the entry's command showed no window: $(cat "$work/window.log")"
+  fi
+  wait "$demo" || fail "the entry's command ended with $?"
+  kill "$xvfb"
+  wait "$xvfb" 2>/dev/null
+  "$stage/bin/affine-demo-headless" --picture "$picture" --out "$work/first" --keys 'x snap Esc'
+  cmp -s "$work/home/capture/image0001.png" "$work/first/001.png" ||
+    fail "the entry's window shows another picture than the runner"
+else
+  echo "the entry's command is not started: no Xvfb or xdotool"
+fi
 
 exit $status

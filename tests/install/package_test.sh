@@ -1,7 +1,7 @@
 #!/bin/bash
 # Packs the build with CPack's DEB generator as scripts/package does and
 # checks the package: dpkg-shlibdeps found the libraries the commands link,
-# the files sit under /usr with the menu entry naming /usr's picture, and
+# the files sit under /usr with the menu entry opening /usr's picture, and
 # lintian reports no error.
 #   package_test.sh BUILD_DIR
 set -uo pipefail
@@ -27,8 +27,9 @@ for file in ./usr/bin/affine-demo ./usr/bin/affine-demo-headless ./usr/bin/affin
   grep -qx -- "$file" "$work/files" || fail "the package lacks $file"
 done
 dpkg-deb -x "$deb" "$work/root"
-grep -qx 'Path=/usr/share/affine-demo' "$work/root/usr/share/applications/affine-demo.desktop" ||
-  fail "the packaged menu entry does not name /usr/share/affine-demo"
+grep -qx 'Exec=affine-demo "/usr/share/affine-demo/my.pcx"' \
+  "$work/root/usr/share/applications/affine-demo.desktop" ||
+  fail "the packaged menu entry does not open /usr/share/affine-demo/my.pcx"
 # lintian warns about running as root; only its own findings count.
 lintian --fail-on error "$deb" 2>&1 | grep -v 'running with root privileges' || true
 lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
