@@ -14,8 +14,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_test import (Demo, MOVES, check, compare_scaled, headless_snapshot,  # noqa: E402
-                         run_case)
+from window_test import (Demo, Failure, MOVES, check, compare_scaled,  # noqa: E402
+                         headless_snapshot, run_case)
 
 # Without AFFINE_DEMO_SCALE the window chooses its size by the desktop.
 DEFAULT_SIZE = {"AFFINE_DEMO_SCALE": ""}
@@ -64,6 +64,22 @@ def check_sharp(window, snapshot, width, height, mismatch_allowed=0.0):
           f"pixels {wrong[:3]}")
 
 
+def shows(demo, check_window, timeout=5.0):
+    """check_window(screenshot) passes on a screenshot taken within timeout:
+    on a busy machine the X server may draw a present after the program has
+    logged it."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            check_window(demo.screenshot())
+            return
+        except Failure as failure:
+            if time.monotonic() > deadline:
+                raise
+            print(f"not shown yet ({failure}); looking again")
+            time.sleep(0.2)
+
+
 def title(demo):
     return demo.xdotool("getwindowname", demo.window).strip()
 
@@ -76,13 +92,13 @@ def case_size(args, display, directory):
     want = (want_height * 4 // 3, want_height)
     demo = Demo(args, display, directory, env=DEFAULT_SIZE)
     try:
-        window = demo.screenshot()
-        check(window[:2] == want, f"on {args.desktop} the window is {window[:2]}, not {want}")
+        size = demo.screenshot()[:2]
+        check(size == want, f"on {args.desktop} the window is {size}, not {want}")
         check(title(demo) == "affine-demo: press a key to begin", f"title '{title(demo)}'")
         # The title screen in the same area; its prompt blinks, so a few
         # pixels may show the other phase.
         _, text = headless_snapshot(args, directory, [])
-        check_sharp(window, text, 720, 400, mismatch_allowed=0.03)
+        shows(demo, lambda window: check_sharp(window, text, 720, 400, mismatch_allowed=0.03))
 
         keys = ["Return"] + MOVES
         demo.press(keys)
@@ -93,15 +109,16 @@ def case_size(args, display, directory):
         check(title(demo).startswith("affine-demo: source fixed: Enter copies it into the frame"),
               f"title '{title(demo)}'")
         _, graphics = headless_snapshot(args, directory, keys)
-        check_sharp(demo.screenshot(), graphics, 640, 480)
+        shows(demo, lambda window: check_sharp(window, graphics, 640, 480))
 
         # Whole numbers: the largest whole scale, centred in black.
         demo.press([TOGGLE_SCALING], counted=False)
         scale = max(1, min(want[0] // 640, want[1] // 480))
-        compare_scaled(demo.screenshot(), graphics, scale, (want[0] - 640 * scale) // 2,
-                       (want[1] - 480 * scale) // 2)
+        shows(demo, lambda window: compare_scaled(window, graphics, scale,
+                                                  (want[0] - 640 * scale) // 2,
+                                                  (want[1] - 480 * scale) // 2))
         demo.press([TOGGLE_SCALING], counted=False)
-        check_sharp(demo.screenshot(), graphics, 640, 480)
+        shows(demo, lambda window: check_sharp(window, graphics, 640, 480))
         check(len(demo.timing("key")) == demo.keys_sent, "Ctrl+F6 reached the program")
         demo.press(["Escape"])
         check(demo.wait_exit() == 0, "Esc")
