@@ -121,7 +121,8 @@ def case_size(args, display, directory):
         shows(demo, lambda window: check_sharp(window, graphics, 640, 480))
         check(len(demo.timing("key")) == demo.keys_sent, "Ctrl+F6 reached the program")
         demo.press(["Escape"])
-        check(demo.wait_exit() == 0, "Esc")
+        code = demo.wait_exit()
+        check(code == 0, f"Esc ended with {code}:\n" + "\n".join(demo.lines()[-5:]))
     finally:
         demo.kill()
 
