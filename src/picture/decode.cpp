@@ -43,21 +43,16 @@ void SetBitMask(uint8_t mask) {
     machine::OutIndexed(machine::kGraphicsController, machine::kBitMaskIndex, mask);
 }
 
-uint8_t NextDataByte() {
-    RefillBuffer();
-    return PictureBuffer.Data[DataPosition++];
-}
-
-// The mask of position k (1-based) of a plane row; 0 where nothing is
-// stored.
-uint8_t MaskAt(uint8_t k) {
+// The mask of position k (1-based) of a plane row that shows visible
+// bytes between the window's edge masks; 0 where nothing is stored.
+uint8_t MaskAt(uint8_t k, uint8_t visible, uint8_t left_mask, uint8_t right_mask) {
     if (k == 1) {
-        return VisibleBytes == 1 ? static_cast<uint8_t>(LeftMask & RightMask) : LeftMask;
+        return visible == 1 ? static_cast<uint8_t>(left_mask & right_mask) : left_mask;
     }
-    if (k < VisibleBytes) {
+    if (k < visible) {
         return 0xFF;
     }
-    return k == VisibleBytes ? RightMask : 0x00;
+    return k == visible ? right_mask : 0x00;
 }
 
 void SetUpWindow() {
@@ -124,52 +119,77 @@ void DecodePicture() {
     }
     SetUpWindow();
     const uint16_t bytes_per_line = PictureBuffer.Header.BytesPerLine;
-    DataPosition = 0;
-    CurrentRow = static_cast<uint16_t>(WindowTop);
-    CurrentPlane = 0;
-    RunCount = 0;
-    DisplayOffset = static_cast<uint16_t>(WindowTop * kRowBytes + FirstColumn);
+    // The decoding state lives in locals while the loop runs and goes back
+    // into the globals when it ends: stores to global bytes might alias
+    // anything, and would make the compiler reload everything at every
+    // display byte. Only RefillBuffer, called between blocks, sees
+    // DataPosition meanwhile.
+    uint16_t position = 0;
+    uint16_t row = static_cast<uint16_t>(WindowTop);
+    uint8_t plane = 0;
+    uint8_t column = 0;
+    uint8_t run_count = 0;
+    uint8_t run_value = RunValue;
+    uint16_t offset = static_cast<uint16_t>(WindowTop * kRowBytes + FirstColumn);
+    const uint8_t visible = VisibleBytes;
+    const uint8_t left_mask = LeftMask;
+    const uint8_t right_mask = RightMask;
+    auto next_byte = [&position] {
+        if (position >= DataAreaSize) [[unlikely]] {
+            DataPosition = position;
+            RefillBuffer();
+            position = DataPosition;
+        }
+        return PictureBuffer.Data[position++];
+    };
 
     for (;;) {
         machine::OutIndexed(machine::kSequencer, machine::kMapMaskIndex,
-                            static_cast<uint8_t>(1u << CurrentPlane));
-        ColumnCount = 0;
-        uint8_t bit_mask = MaskAt(1);
+                            static_cast<uint8_t>(1u << plane));
+        column = 0;
+        uint8_t bit_mask = MaskAt(1, visible, left_mask, right_mask);
         SetBitMask(bit_mask);
         for (uint16_t i = 0; i < bytes_per_line; ++i) {
-            while (RunCount == 0) {
-                const uint8_t byte = NextDataByte();
+            while (run_count == 0) {
+                const uint8_t byte = next_byte();
                 if (byte < kRunFlag) {
-                    RunValue = byte;
-                    RunCount = 1;
+                    run_value = byte;
+                    run_count = 1;
                 } else {
-                    RunCount = byte & kCountBits;
-                    RunValue = NextDataByte();
+                    run_count = byte & kCountBits;
+                    run_value = next_byte();
                 }
             }
-            ++ColumnCount;
-            const uint8_t mask = MaskAt(ColumnCount);
+            ++column;
+            const uint8_t mask = MaskAt(column, visible, left_mask, right_mask);
             if (mask != 0) {
                 if (mask != bit_mask) {
                     bit_mask = mask;
                     SetBitMask(bit_mask);
                 }
-                machine::ReadDisplay(DisplayOffset);  // loads the latches
-                machine::WriteDisplay(DisplayOffset, RunValue);
+                machine::ReadDisplay(offset);  // loads the latches
+                machine::WriteDisplay(offset, run_value);
             }
-            ++DisplayOffset;
-            --RunCount;
+            ++offset;
+            --run_count;
         }
-        DisplayOffset = static_cast<uint16_t>(DisplayOffset - bytes_per_line);
-        if (++CurrentPlane == 4) {
-            CurrentPlane = 0;
-            ++CurrentRow;
-            if (CurrentRow > static_cast<uint16_t>(WindowBottom)) {
-                return;  // a run still pending is dropped
+        offset = static_cast<uint16_t>(offset - bytes_per_line);
+        if (++plane == 4) {
+            plane = 0;
+            ++row;
+            if (row > static_cast<uint16_t>(WindowBottom)) {
+                break;  // a run still pending is dropped
             }
-            DisplayOffset = static_cast<uint16_t>(DisplayOffset + kRowBytes);
+            offset = static_cast<uint16_t>(offset + kRowBytes);
         }
     }
+    DataPosition = position;
+    CurrentRow = row;
+    CurrentPlane = plane;
+    ColumnCount = column;
+    RunCount = run_count;
+    RunValue = run_value;
+    DisplayOffset = offset;
 }
 
 }  // namespace picture
