@@ -4,6 +4,10 @@
 // decoder cannot place) changed nothing at all; an accepted one changed
 // only pixels inside its clipped window, set the palette from the colour
 // map and left the write registers neutral. Any failed check aborts.
+//
+// Built with FUZZ_SERVED, the bytes are a picture file given to a host
+// (--picture, a drop on the window) instead, served as "my.pcx" after the
+// conversion in memory.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,12 +18,15 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "display/display.hpp"
 #include "host/host.hpp"
 #include "host/null_host.hpp"
+#include "host/served_picture.hpp"
 #include "machine/machine.hpp"
 #include "machine/pc.hpp"
+#include "pcx_tool/pcx_tool.hpp"
 #include "picture/picture.hpp"
 
 namespace {
@@ -45,8 +52,8 @@ void RemoveDirectory() {
     std::filesystem::remove_all(directory, ignored);
 }
 
-void WriteInput(const uint8_t* data, size_t size) {
-    const std::string path = directory + "/my.pcx";
+void WriteInput(const std::string& name, const uint8_t* data, size_t size) {
+    const std::string path = directory + "/" + name;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     Check(fd >= 0, "cannot write the input file");
     size_t done = 0;
@@ -98,9 +105,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    machine::Machine& m = *pc;
-    WriteInput(data, size);
+namespace {
+
+// Loads the picture in m with the checks above; data and size are the bytes
+// of "my.pcx" as the loader sees them.
+void LoadAndCheck(machine::Machine& m, const uint8_t* data, size_t size, bool must_accept) {
     picture::Reset();
     display::Reset();
     machine::Run(m, [] { display::SetMode(true, 0x12); });
@@ -119,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(after.Gc.GraphicsMode == before.Gc.GraphicsMode &&
                   after.Gc.BitMask == before.Gc.BitMask && after.Seq.MapMask == before.Seq.MapMask,
               "a refused file changed the registers");
-        return 0;
+        Check(!must_accept, "a converted picture was refused by the loader");
+        return;
     }
     Check(after.Gc.GraphicsMode == 0x00 && after.Gc.BitMask == 0xFF && after.Seq.MapMask == 0x0F,
           "the write registers were not left neutral");
@@ -158,5 +168,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   "a pixel right of the window changed");
         }
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+#if defined(FUZZ_SERVED)
+    // As a host serves a picture given on its command line: converted in
+    // memory (a PCX as it is), in place of the directory's "my.pcx", which
+    // is not there. A picture that cannot be read serves nothing; one that
+    // was converted is always placeable.
+    WriteInput("picture", data, size);
+    machine::Machine m(null_host, directory);
+    host::LoadedPicture picture = host::LoadPicture(directory + "/picture");
+    if (!picture.Error.empty()) {
+        Check(picture.Pcx.empty(), "a picture with an error");
+        Check(m.Files().Missing(host::kServedName), "something served after an error");
+        LoadAndCheck(m, data, 0, false);
+        return 0;
+    }
+    const std::vector<uint8_t> served = picture.Pcx;
+    const bool converted = pcx_tool::KindOf({data, size}) != pcx_tool::PictureKind::Pcx;
+    Check(converted || (served.size() == size && std::memcmp(served.data(), data, size) == 0),
+          "a PCX file was not served as it is");
+    m.Files().Serve(host::kServedName, std::move(picture.Pcx));
+    LoadAndCheck(m, served.data(), served.size(), converted);
+#else
+    WriteInput("my.pcx", data, size);
+    LoadAndCheck(*pc, data, size, false);
+#endif
     return 0;
 }

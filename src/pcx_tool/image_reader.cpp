@@ -2,6 +2,7 @@
 // first bytes, then the reader of that kind.
 #include <fcntl.h>
 #include <libheif/heif.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,14 +85,48 @@ ReadResult DecodeImage(std::span<const std::uint8_t> bytes, Extent extent) {
         "PPM)");
 }
 
+namespace {
+
+// Larger than any picture file worth converting; a file beyond it is
+// refused before it is read.
+constexpr off_t kMaxFileBytes = off_t{1} << 31;
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+// Only a regular file is read: a FIFO would wait for a writer and a device
+// could give bytes for ever. The open does not block (a FIFO opened for
+// reading waits otherwise), and the file's size and time, taken before and
+// after, tell a file that changed while it was read.
 FileBytes ReadFileBytes(const std::filesystem::path& path) {
     FileBytes file;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         file.Error = std::strerror(errno);
         return file;
     }
+    struct stat before {};
+    if (fstat(fd, &before) != 0) {
+        file.Error = std::strerror(errno);
+    } else if (S_ISDIR(before.st_mode)) {
+        file.Error = std::strerror(EISDIR);
+    } else if (!S_ISREG(before.st_mode)) {
+        file.Error = S_ISFIFO(before.st_mode) ? "a FIFO, not a picture file"
+                                              : "a device, not a picture file";
+    } else if (before.st_size > kMaxFileBytes) {
+        file.Error = "the file is too large (more than 2 GiB)";
+    }
+    if (!file.Error.empty()) {
+        close(fd);
+        return file;
+    }
+    file.Bytes.reserve(static_cast<std::size_t>(before.st_size));
     std::uint8_t block[65536];
+    bool whole = true;  // false: stopped at the first bytes of no picture
     for (;;) {
         const ssize_t n = read(fd, block, sizeof block);
         if (n < 0) {
@@ -99,10 +134,14 @@ FileBytes ReadFileBytes(const std::filesystem::path& path) {
                 continue;
             }
             file.Error = std::strerror(errno);
-            file.Bytes = {};
             break;
         }
         if (n == 0) {
+            break;
+        }
+        if (file.Bytes.size() + static_cast<std::size_t>(n) >
+            static_cast<std::size_t>(before.st_size)) {
+            file.Error = "the file changed while it was read";
             break;
         }
         file.Bytes.insert(file.Bytes.end(), block, block + n);
@@ -110,8 +149,18 @@ FileBytes ReadFileBytes(const std::filesystem::path& path) {
         // (a film, say) is not read on to its end to be refused.
         if (file.Bytes.size() == static_cast<std::size_t>(n) && n >= 256 &&
             KindOf(file.Bytes) == PictureKind::Unknown) {
+            whole = false;
             break;
         }
+    }
+    struct stat after {};
+    if (file.Error.empty() &&
+        (fstat(fd, &after) != 0 || !SameFile(before, after) ||
+         (whole && file.Bytes.size() != static_cast<std::size_t>(before.st_size)))) {
+        file.Error = "the file changed while it was read";
+    }
+    if (!file.Error.empty()) {
+        file.Bytes = {};
     }
     close(fd);
     return file;

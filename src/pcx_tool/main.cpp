@@ -3,6 +3,7 @@
 // Makes the program's picture file from a photo or other picture.
 // Exit status: 0 done; 1 the input could not be read or the output not
 // written (no output file is left); 64 a bad command line.
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -42,6 +43,9 @@ int UsageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past a file-size limit (ulimit -f) a write fails with EFBIG instead of
+    // ending the process, so the temporary file is removed as on any error.
+    std::signal(SIGXFSZ, SIG_IGN);
     pcx_tool::ConvertOptions options;
     std::vector<std::string> files;
     bool options_done = false;

@@ -86,9 +86,34 @@ bool DecodeRows(png_structp png, png_infop info, PictureBuilder* builder,
     return true;
 }
 
+// libpng takes storage for some chunks as their length says before it
+// reads them, so a few forged bytes could ask for gigabytes; a chunk that
+// runs past the end of the file is refused here first.
+bool ChunksFit(std::span<const std::uint8_t> bytes) {
+    std::size_t at = 8;  // after the signature
+    while (bytes.size() - at >= 8) {
+        const std::uint32_t length = static_cast<std::uint32_t>(bytes[at]) << 24 |
+                                     bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+        if (length > bytes.size() - at - 8) {
+            return false;
+        }
+        if (std::memcmp(&bytes[at + 4], "IEND", 4) == 0) {
+            return true;
+        }
+        at += 8 + std::size_t{length} + 4;  // length and type, data, CRC
+        if (at > bytes.size()) {
+            return false;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 ReadResult DecodePng(std::span<const std::uint8_t> bytes, Extent extent) {
+    if (!ChunksFit(bytes)) {
+        return Refuse("bad PNG: the picture data ends early");
+    }
     PngSource source{bytes, 0, {}};
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, KeepError, IgnoreWarning);

@@ -67,4 +67,18 @@ TEST(KeyScript, ErrorsNameTheTokenAndItsLine) {
     EXPECT_EQ(error, "line 1: unknown key 'ab'");
 }
 
+// Repeats are counted against the cap before any is stored, so eleven
+// short tokens cannot make 11 million steps.
+TEST(KeyScript, RepeatsStopAtTheStepCap) {
+    std::string text;
+    for (int i = 0; i < 10; ++i) {
+        text += "a*999999\n";
+    }
+    std::string error;
+    EXPECT_EQ(Parse(text + "snap*10", &error).size(), 9'999'990u + 10u);
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(Parse(text + "snap*11", &error).empty());
+    EXPECT_EQ(error, "line 11: 'snap*11' makes the script longer than 10000000 steps");
+}
+
 }  // namespace

@@ -124,6 +124,10 @@ TEST(ImageReader, EveryFormatGivesThePixels) {
 TEST(ImageReader, DamagedFilesSayWhy) {
     const std::vector<std::uint8_t> png = MakePng(
         3, 2, PNG_COLOR_TYPE_RGB, 8, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {9, 8, 7, 6, 5, 4, 3, 2, 1}});
+    std::vector<std::uint8_t> huge_chunk(png.begin(), png.begin() + 33);  // signature, IHDR
+    for (const char c : std::string("\x44\xff\x00\x87sPLT\x33\x40\xff\x00", 12)) {
+        huge_chunk.push_back(static_cast<std::uint8_t>(c));
+    }
     struct Case {
         const char* Name;
         std::vector<std::uint8_t> File;
@@ -145,6 +149,9 @@ TEST(ImageReader, DamagedFilesSayWhy) {
         {"maxval too big", Bytes("P5 1 1 70000\n\0\0"), "maxval"},
         {"PBM with a 2", Bytes("P1 2 1 0 2"), "0 and 1"},
         {"cut PNG", std::vector<std::uint8_t>(png.begin(), png.begin() + 40), "PNG"},
+        // A chunk whose length runs past the end of the file (the PNG fuzz
+        // target's seed regress_chunk_length holds its allocations in check).
+        {"chunk longer than the file", huge_chunk, "ends early"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <future>
 
 #include "picture_fixture.hpp"
@@ -145,6 +147,35 @@ TEST_F(DosFilesTest, HandlesRunOutAndCloseFreesThem) {
     for (uint16_t h : handles) {
         Close(h);
     }
+    EXPECT_EQ(m.OpenFileCount(), 0);
+}
+
+// The file changes while the loader reads it: replaced by a rename (as a
+// converter writes it), the open file reads on as it was, so a load never
+// mixes two pictures; cut short in place, reads give what is left and
+// return at once.
+TEST_F(DosFilesTest, AFileChangedWhileOpen) {
+    Bytes first(1000), second(1000, 0x55);
+    for (int i = 0; i < 1000; ++i) {
+        first[i] = static_cast<uint8_t>(i * 7);
+    }
+    WriteFile(dir.Path() / "my.pcx", first);
+    uint16_t handle = 0;
+    ASSERT_TRUE(Open("my.pcx", handle));
+    uint8_t buffer[1000] = {};
+    ASSERT_EQ(Read(handle, buffer, 400), 400);
+    WriteFile(dir.Path() / "new.pcx", second);
+    std::filesystem::rename(dir.Path() / "new.pcx", dir.Path() / "my.pcx");
+    ASSERT_EQ(Read(handle, buffer + 400, 600), 600);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), buffer));
+    Close(handle);
+
+    ASSERT_TRUE(Open("my.pcx", handle));
+    ASSERT_EQ(Read(handle, buffer, 300), 300);
+    std::filesystem::resize_file(dir.Path() / "my.pcx", 500);
+    EXPECT_EQ(Read(handle, buffer, 600), 200);
+    EXPECT_EQ(Read(handle, buffer, 600), 0);
+    Close(handle);
     EXPECT_EQ(m.OpenFileCount(), 0);
 }
 

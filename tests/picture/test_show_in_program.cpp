@@ -1,6 +1,9 @@
 // Picture loads as the program makes them: at start and on Space, with the
 // frame cursor over the picture and no file left open.
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 
 #include "control/control.hpp"
 #include "picture_fixture.hpp"
@@ -126,6 +129,77 @@ TEST_F(ShowInProgramTest, ManySpacesGiveTheSamePictureAndLeaveNoFileOpen) {
     const Planes expected = picture_test::ExpectedPlanes(blank, data, 0, 0, 199, 99, 25);
     EXPECT_EQ(Color(seen[0].Planes, 150, 120), Color(expected, 150, 120));
     EXPECT_EQ(seen[0].Planes[2][120 * 80 + 18], expected[2][120 * 80 + 18]);
+}
+
+// What happens to "my.pcx" between two Space presses. The frame cursor
+// stays where it starts, so every pixel but those under it can be checked.
+TEST_F(ShowInProgramTest, SpaceAfterTheFileChanged) {
+    const Bytes other_data = RandomLiterals(4 * 100 * 25, 77);
+    const std::filesystem::path file = dir.Path() / "my.pcx";
+    struct Case {
+        const char* Name;
+        std::function<void()> Change;
+        bool ShowsOther;  // else the screen stays as the first load left it
+    };
+    const std::vector<Case> cases = {
+        {"replaced by another picture",
+         [&] {
+             // Written beside it and renamed over, as a converter does.
+             picture_test::WriteFile(dir.Path() / "new.pcx", FileBytes(header, other_data));
+             std::filesystem::rename(dir.Path() / "new.pcx", file);
+         },
+         true},
+        // The header and the first half of the data are still there; the
+        // rest of the loader's buffer holds the same bytes from the first
+        // load, so the picture comes out as before.
+        {"truncated", [&] { std::filesystem::resize_file(file, 128 + 5000); }, false},
+        {"truncated to half a header", [&] { std::filesystem::resize_file(file, 64); }, false},
+        {"removed", [&] { std::filesystem::remove(file); }, false},
+        // Root reads a file whatever its mode; for root a directory in its
+        // place stands for a file that cannot be opened.
+        {"made unreadable",
+         [&] {
+             if (::geteuid() == 0) {
+                 std::filesystem::remove(file);
+                 std::filesystem::create_directory(file);
+             } else {
+                 std::filesystem::permissions(file, std::filesystem::perms::none);
+             }
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove_all(file);
+        WritePicture();
+        seen.clear();
+        host.Waits = 0;
+        const int code = RunWith({Char(kSpace), Char(kSpace)}, [&](int wait) {
+            if (wait == 3) {
+                c.Change();  // after the first Space, before the second
+            }
+        });
+        EXPECT_EQ(code, testing_support::FakeHost::kOutOfKeys);
+        ASSERT_EQ(seen.size(), 3u);
+        const Seen& before = seen[1];
+        const Seen& after = seen[2];
+        const Planes want_planes = c.ShowsOther ? picture_test::ExpectedPlanes(
+                                                      before.Planes, other_data, 0, 0, 199, 99, 25)
+                                                : before.Planes;
+        EXPECT_EQ(after.OpenFiles, 0);
+        EXPECT_EQ(m.OpenFileCount(), 0);
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                if (Color(before.Planes, x, y) == 15) {
+                    continue;  // under the frame cursor
+                }
+                ASSERT_EQ(Color(after.Planes, x, y), Color(want_planes, x, y)) << x << "," << y;
+            }
+        }
+        EXPECT_EQ(after.Palette, before.Palette);
+        std::error_code ignored;
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all, ignored);
+    }
 }
 
 }  // namespace

@@ -138,6 +138,11 @@ KeyScript ParseKeyScript(std::string_view text) {
             return {std::nullopt,
                     "line " + std::to_string(line) + ": unknown key '" + std::string(token) + "'"};
         }
+        if (static_cast<size_t>(count) > kMaxScriptSteps - steps.size()) {
+            return {std::nullopt, "line " + std::to_string(line) + ": '" + std::string(token) +
+                                      "' makes the script longer than " +
+                                      std::to_string(kMaxScriptSteps) + " steps"};
+        }
         steps.insert(steps.end(), static_cast<size_t>(count), step);
     }
     return {std::move(steps), ""};

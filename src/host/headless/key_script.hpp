@@ -24,6 +24,10 @@ struct ScriptKey {
     uint8_t ShiftFlags;
 };
 
+// A script expands to at most this many steps (repeats counted out), so
+// that a short text cannot ask for gigabytes.
+inline constexpr size_t kMaxScriptSteps = 10'000'000;
+
 // The steps in order, or the first error.
 struct KeyScript {
     std::optional<std::vector<ScriptStep>> Steps;  // none when the script is refused
