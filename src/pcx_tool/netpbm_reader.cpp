@@ -65,10 +65,6 @@ ReadResult DecodeNetpbm(std::span<const std::uint8_t> bytes, Extent extent) {
     if (width < 0 || height < 0 || maxval < 0) {
         return Refuse("the netpbm header is incomplete or malformed");
     }
-    PictureBuilder builder(extent);
-    if (std::string why = builder.Begin(width, height); !why.empty()) {
-        return Refuse(why);
-    }
     if (maxval < 1 || maxval > 65535) {
         return Refuse("the netpbm maxval " + std::to_string(maxval) + " is not within 1..65535");
     }
@@ -88,8 +84,17 @@ ReadResult DecodeNetpbm(std::span<const std::uint8_t> bytes, Extent extent) {
     // A plain-text sample takes at least one character.
     const std::size_t needed = raw ? row_bytes * static_cast<std::size_t>(height)
                                    : static_cast<std::size_t>(width * height) * channels;
-    if (bytes.size() - in.Position < needed) {
+    // The data must be there before the builder takes storage by the
+    // picture's size (a resampler as wide as the header says): a few bytes
+    // could otherwise claim a picture of 2^28 pixels. A size beyond the caps
+    // is left to Begin to name.
+    const bool within_caps = width > 0 && height > 0 && width <= kMaxPixels / height;
+    if (within_caps && bytes.size() - in.Position < needed) {
         return Refuse("the picture data ends early");
+    }
+    PictureBuilder builder(extent);
+    if (std::string why = builder.Begin(width, height); !why.empty()) {
+        return Refuse(why);
     }
 
     std::vector<Rgb> row(static_cast<std::size_t>(width));
