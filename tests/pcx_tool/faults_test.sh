@@ -13,11 +13,12 @@ chmod 755 "$dir"
 trap 'umount "$dir/full" 2>/dev/null; rm -rf "$dir"' EXIT
 failures=0
 
-# A picture to convert, 640x480 in many colours, whose PCX is far larger
-# than the small disk below.
+# A picture to convert as it is (--no-scale, so that even a sanitizer build
+# is quick), 256x192 in many colours: its PCX is larger than the small disk
+# and the file-size limit below.
 python3 - "$dir/in.ppm" <<'EOF'
 import sys
-w, h = 640, 480
+w, h = 256, 192
 rows = bytearray()
 for y in range(h):
     for x in range(w):
@@ -26,14 +27,14 @@ open(sys.argv[1], "wb").write(b"P6 %d %d 255\n" % (w, h) + rows)
 EOF
 chmod 644 "$dir/in.ppm"
 
-# expect NAME WANT_MESSAGE FOLDER -- COMMAND...: status 1 within 20 s, the
+# expect NAME WANT_MESSAGE FOLDER -- COMMAND...: status 1 within 60 s, the
 # message on standard error, and FOLDER holding nothing new.
 expect() {
     local name=$1 want=$2 folder=$3
     shift 4
     local before after status
     before=$(ls -A "$folder" | sort)
-    timeout 20 "$@" >"$dir/out.txt" 2>"$dir/err.txt"
+    timeout 60 "$@" >"$dir/out.txt" 2>"$dir/err.txt"
     status=$?
     after=$(ls -A "$folder" | sort)
     if [ "$status" -ne 1 ]; then
@@ -59,15 +60,15 @@ if [ "$(id -u)" -eq 0 ]; then
     as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 fi
 expect "folder not writable" "Permission denied" "$dir/locked" -- \
-    "${as_user[@]}" "$tool" "$dir/in.ppm" "$dir/locked/my.pcx"
+    "${as_user[@]}" "$tool" --no-scale "$dir/in.ppm" "$dir/locked/my.pcx"
 
 # A full disk: a 16 KiB tmpfs in a mount namespace of our own, where one is
 # allowed (root, or unprivileged user namespaces).
 mkdir "$dir/full"
 if unshare -rm true 2>/dev/null; then
     expect "full disk" "No space left on device" "$dir/full" -- \
-        unshare -rm sh -c 'mount -t tmpfs -o size=16k tmpfs "$1" && exec "$2" "$3" "$1/my.pcx"' \
-        sh "$dir/full" "$tool" "$dir/in.ppm"
+        unshare -rm sh -c 'mount -t tmpfs -o size=16k tmpfs "$1" && exec "$2" "$3" "$4" "$1/my.pcx"' \
+        sh "$dir/full" "$tool" --no-scale "$dir/in.ppm"
 else
     echo "skip full disk: no mount namespace here"
 fi
@@ -76,7 +77,7 @@ fi
 # removes its temporary file rather than being ended by SIGXFSZ.
 mkdir "$dir/limited"
 expect "file-size limit" "File too large" "$dir/limited" -- \
-    bash -c 'ulimit -f 8 && exec "$@"' bash "$tool" "$dir/in.ppm" "$dir/limited/my.pcx"
+    bash -c 'ulimit -f 8 && exec "$@"' bash "$tool" --no-scale "$dir/in.ppm" "$dir/limited/my.pcx"
 
 # Inputs that are no regular file.
 mkdir "$dir/out" "$dir/a_folder"
@@ -115,7 +116,7 @@ kill "$changer" 2>/dev/null
 wait "$changer" 2>/dev/null
 
 # After all this the command still converts, and only my.pcx appears.
-if timeout 20 "$tool" "$dir/in.ppm" "$dir/out/my.pcx" && [ "$(ls -A "$dir/out")" = my.pcx ]; then
+if timeout 60 "$tool" --no-scale "$dir/in.ppm" "$dir/out/my.pcx" && [ "$(ls -A "$dir/out")" = my.pcx ]; then
     echo "ok   a plain conversion afterwards"
 else
     echo "FAIL a plain conversion afterwards"
