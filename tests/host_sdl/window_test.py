@@ -7,7 +7,7 @@ looks at the window with ImageMagick's import. The graphics screen is
 compared pixel for pixel, scaled back, with the headless runner's snapshot
 after the same keys.
 
-usage: window_test.py CASE --demo BIN --headless BIN --wm-delete BIN
+usage: window_test.py CASE --demo BIN --headless BIN --wm-delete BIN --drag-from-nowhere BIN
 Exit status 77 (a skip) when Xvfb, xdotool or import is missing.
 """
 
@@ -438,6 +438,31 @@ def case_close(args, display, directory):
         demo.kill()
 
 
+def case_drag_gone(args, display, directory):
+    """A drag whose source has gone away before the window asks it for its
+    types gets an X error: the program says so and runs on, and its keys
+    still work."""
+    demo = Demo(args, display, directory)
+    try:
+        demo.press(["Return"])
+        subprocess.run([args.drag_from_nowhere, demo.window],
+                       env=dict(os.environ, DISPLAY=display.name), check=True, timeout=TIMEOUT)
+        demo.wait_until(lambda: any("X error" in line for line in demo.lines()) or
+                        demo.process.poll() is not None, "an X error")
+        check(demo.process.poll() is None, "the drag ended the program with " +
+              exit_report(demo, demo.process.returncode))
+        check(any(line.startswith("affine-demo: X error ignored: BadWindow")
+                  for line in demo.lines()), "no word of the X error:\n" + "\n".join(demo.lines()))
+        keys = ["Return"] + MOVES
+        demo.press(keys[1:])
+        _, snapshot = headless_snapshot(args, directory, keys)
+        compare_scaled(demo.screenshot(), snapshot, SCALE, 0, 0)
+        demo.press(["Escape"])
+        check_exit(demo, 0, "Esc")
+    finally:
+        demo.kill()
+
+
 def case_break(args, display, directory):
     """Ctrl+Break (and Ctrl+ScrollLock) end with 255; the second run also
     shows that without an audio device the beep is silent and nothing fails."""
@@ -646,6 +671,7 @@ CASES = {
     "beep": case_beep,
     "idle": case_idle,
     "screenshot": case_screenshot,
+    "drag_gone": case_drag_gone,
     "measure": case_measure,
 }
 
@@ -656,8 +682,9 @@ def main():
     parser.add_argument("--demo", required=True)
     parser.add_argument("--headless", required=True)
     parser.add_argument("--wm-delete", required=True)
+    parser.add_argument("--drag-from-nowhere", required=True)
     args = parser.parse_args()
-    for name in ["demo", "headless", "wm_delete"]:
+    for name in ["demo", "headless", "wm_delete", "drag_from_nowhere"]:
         setattr(args, name, os.path.abspath(getattr(args, name)))
     return run_case(CASES[args.case], args)
 
