@@ -127,7 +127,8 @@ class Demo:
             keys = [k for k, e in enumerate(events) if e in ("key", "break")]
             if "idle" in events[(keys[-1] if keys else -1) + 1:] or self.process.poll() is not None:
                 return
-            check(time.monotonic() < deadline, "affine-demo did not come back to waiting")
+            check(time.monotonic() < deadline, "affine-demo did not come back to waiting; it "
+                  "wrote:\n" + "\n".join(self.lines()[-8:]))
             time.sleep(0.02)
 
     def wait_for_line(self, event, count=1, timeout=TIMEOUT):
@@ -136,7 +137,8 @@ class Demo:
             check(self.process.poll() is None,
                   f"affine-demo ended ({self.process.returncode}) before '{event}':\n" +
                   "\n".join(self.lines()))
-            check(time.monotonic() < deadline, f"no '{event}' line #{count}")
+            check(time.monotonic() < deadline, f"no '{event}' line #{count}; the program wrote:\n" +
+                  "\n".join(self.lines()[-8:]))
             time.sleep(0.02)
 
     def wait_until(self, done, what, timeout=TIMEOUT):
