@@ -14,8 +14,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_test import (Demo, Failure, MOVES, check, compare_scaled,  # noqa: E402
-                         headless_snapshot, run_case)
+from window_test import (Demo, MOVES, check, check_exit, compare_scaled,  # noqa: E402
+                         headless_snapshot, run_case, shows)
 
 # Without AFFINE_DEMO_SCALE the window chooses its size by the desktop.
 DEFAULT_SIZE = {"AFFINE_DEMO_SCALE": ""}
@@ -62,22 +62,6 @@ def check_sharp(window, snapshot, width, height, mismatch_allowed=0.0):
     check(len(wrong) <= mismatch_allowed * checked,
           f"{len(wrong)} of {checked} pixels differ from the screen, first at screen "
           f"pixels {wrong[:3]}")
-
-
-def shows(demo, check_window, timeout=5.0):
-    """check_window(screenshot) passes on a screenshot taken within timeout:
-    on a busy machine the X server may draw a present after the program has
-    logged it."""
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            check_window(demo.screenshot())
-            return
-        except Failure as failure:
-            if time.monotonic() > deadline:
-                raise
-            print(f"not shown yet ({failure}); looking again")
-            time.sleep(0.2)
 
 
 def title(demo):
@@ -135,7 +119,7 @@ def case_quiet(args, display, directory):
     try:
         demo.press(["Return", "Return", "Return"])  # a transfer: its beep goes nowhere
         demo.press(["Escape"])
-        check(demo.wait_exit() == 0, "Esc")
+        check_exit(demo, 0, "Esc")
     finally:
         demo.kill()
     said = [line for line in demo.lines() if not line.startswith("affine-demo: timing ")]
@@ -172,7 +156,7 @@ def case_idle(args, display, directory):
         check(title_share < 0.03, f"{title_share * 100:.2f}% of a CPU on the title screen")
         check(graphics_share < 0.015, f"{graphics_share * 100:.2f}% of a CPU in graphics")
         demo.press(["Escape"])
-        check(demo.wait_exit() == 0, "Esc")
+        check_exit(demo, 0, "Esc")
     finally:
         demo.kill()
 

@@ -7,7 +7,7 @@ looks at the window with ImageMagick's import. The graphics screen is
 compared pixel for pixel, scaled back, with the headless runner's snapshot
 after the same keys.
 
-usage: window_test.py CASE --demo BIN --headless BIN --wm-delete BIN
+usage: window_test.py CASE --demo BIN --headless BIN --wm-delete BIN --drag-from-nowhere BIN
 Exit status 77 (a skip) when Xvfb, xdotool or import is missing.
 """
 
@@ -32,6 +32,10 @@ WIDTH, HEIGHT = 640 * SCALE, 480 * SCALE
 MOVES = ["Right"] * 8 + ["Down"] * 6 + ["Prior"] * 3
 TARGET = ["Right"] * 40 + ["Down"] * 20 + ["shift:Right"] * 4 + ["Next"] * 2
 HEADLESS_NAMES = {"Return": "Enter", "Escape": "Esc", "Prior": "PgUp", "Next": "PgDn"}
+# Seconds to wait for what the program, the X server or a tool should do
+# soon: long enough for a machine loaded several times over, short of
+# ctest's limit. Waits end as soon as the awaited thing happens.
+TIMEOUT = 60
 
 
 class Failure(Exception):
@@ -87,7 +91,20 @@ class Demo:
                                         stdout=subprocess.DEVNULL, stderr=self.log)
         self.keys_sent = 0
         self.wait_for_line("first-present")
-        self.window = self.xdotool("search", "--sync", "--pid", str(self.process.pid)).split()[0]
+        self.window = self.find_window()
+
+    def find_window(self, timeout=TIMEOUT):
+        """The program's window. xdotool's search walks every window on the
+        display and gives up with BadWindow when one goes away under it (a
+        window of a program that has just ended, say): then it looks again."""
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                return self.xdotool("search", "--sync", "--pid", str(self.process.pid)).split()[0]
+            except Failure as failure:
+                if "BadWindow" not in str(failure) or time.monotonic() > deadline:
+                    raise
+                time.sleep(0.1)
 
     def lines(self):
         with open(self.log_path) as f:
@@ -99,7 +116,7 @@ class Demo:
         return [float(m.group(2)) for m in map(pattern.match, self.lines())
                 if m and m.group(1) == event]
 
-    def wait_idle(self, timeout=30):
+    def wait_idle(self, timeout=TIMEOUT):
         """Waits until the program has handled every key it got and waits
         for the next (an "idle" line after the last "key" line), or has
         ended."""
@@ -110,21 +127,31 @@ class Demo:
             keys = [k for k, e in enumerate(events) if e in ("key", "break")]
             if "idle" in events[(keys[-1] if keys else -1) + 1:] or self.process.poll() is not None:
                 return
-            check(time.monotonic() < deadline, "affine-demo did not come back to waiting")
+            check(time.monotonic() < deadline, "affine-demo did not come back to waiting; it "
+                  "wrote:\n" + "\n".join(self.lines()[-8:]))
             time.sleep(0.02)
 
-    def wait_for_line(self, event, count=1, timeout=10):
+    def wait_for_line(self, event, count=1, timeout=TIMEOUT):
         deadline = time.monotonic() + timeout
         while len(self.timing(event)) < count:
             check(self.process.poll() is None,
                   f"affine-demo ended ({self.process.returncode}) before '{event}':\n" +
                   "\n".join(self.lines()))
-            check(time.monotonic() < deadline, f"no '{event}' line #{count}")
+            check(time.monotonic() < deadline, f"no '{event}' line #{count}; the program wrote:\n" +
+                  "\n".join(self.lines()[-8:]))
             time.sleep(0.02)
+
+    def wait_until(self, done, what, timeout=TIMEOUT):
+        """Waits until done() holds: for what a window key does, which no
+        key line counts."""
+        deadline = time.monotonic() + timeout
+        while not done():
+            check(time.monotonic() < deadline, f"{what} did not happen")
+            time.sleep(0.05)
 
     def xdotool(self, *words):
         result = subprocess.run(["xdotool", *words], env=dict(os.environ, DISPLAY=self.display.name),
-                                capture_output=True, text=True, timeout=20)
+                                capture_output=True, text=True, timeout=TIMEOUT)
         check(result.returncode == 0 and "No such key" not in result.stderr,
               f"xdotool {' '.join(words)}: {result.stderr}")
         return result.stdout
@@ -167,7 +194,7 @@ class Demo:
         w, h = map(int, re.search(r"Geometry: (\d+)x(\d+)", geometry).groups())
         data = subprocess.run(["import", "-silent", "-window", self.window, "-depth", "8", "rgb:-"],
                               env=dict(os.environ, DISPLAY=self.display.name), capture_output=True,
-                              timeout=20).stdout
+                              timeout=TIMEOUT).stdout
         check(len(data) == w * h * 3, f"import gave {len(data)} bytes for {w}x{h}")
         return w, h, data
 
@@ -175,7 +202,7 @@ class Demo:
         fields = open(f"/proc/{self.process.pid}/stat").read().rsplit(")", 1)[1].split()
         return int(fields[11]) + int(fields[12])  # utime + stime
 
-    def wait_exit(self, timeout=10):
+    def wait_exit(self, timeout=TIMEOUT):
         try:
             code = self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
@@ -242,6 +269,33 @@ def compare_scaled(window, snapshot, scale, left, top, width=640, height=480):
           f"picture pixel {mismatches[:3]} (WINDOW_TEST_KEEP=DIR keeps both pictures)")
 
 
+def shows(demo, check_window, timeout=20.0):
+    """check_window(screenshot) passes on a screenshot taken within timeout.
+    What the window shows follows the program's present or the window
+    manager's resize by a moment that a busy machine stretches: the window
+    is looked at again until it shows what is wanted, or the time is up."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            check_window(demo.screenshot())
+            return
+        except Failure as failure:
+            if time.monotonic() > deadline:
+                raise
+            print(f"not shown yet ({failure}); looking again")
+            time.sleep(0.2)
+
+
+def exit_report(demo, code):
+    """An exit status, with the end of what the program wrote."""
+    return f"{code}:\n" + "\n".join(demo.lines()[-8:])
+
+
+def check_exit(demo, want, what):
+    code = demo.wait_exit()
+    check(code == want, f"{what} ended with " + exit_report(demo, code))
+
+
 def colours(rgb):
     counts = {}
     for i in range(0, len(rgb), 3):
@@ -254,24 +308,29 @@ def case_session(args, display, directory):
     try:
         # The title screen: text rows scaled by whole numbers (each row of
         # the 720x400 screen twice), at 4:3 (1067 wide), in black bars.
-        w, h, data = demo.screenshot()
-        check((w, h) == (WIDTH, HEIGHT), f"window {w}x{h}")
-        rows = [data[y * w * 3:(y + 1) * w * 3] for y in range(h)]
-        for y in range(80):
-            check(rows[y] == bytes(w * 3) and rows[h - 1 - y] == bytes(w * 3),
-                  "bars above and below the text")
-        for y in range(80, 880, 2):
-            check(rows[y] == rows[y + 1], f"text row {y} not doubled")
-        left = (w - 1067) // 2
-        for y in range(80, 880):
-            check(rows[y][:left * 3] == bytes(left * 3), f"bar left of text row {y}")
-            check(rows[y][(left + 1067) * 3:] == bytes((w - left - 1067) * 3),
-                  f"bar right of text row {y}")
         _, title = headless_snapshot(args, directory, [])
-        text_colours = colours(b"".join(r[left * 3:(left + 1067) * 3] for r in rows[80:880]))
         title_colours = colours(title)
-        check(max(text_colours, key=text_colours.get) == max(title_colours, key=title_colours.get),
-              "the title screen's background colour")
+
+        def check_title(window):
+            w, h, data = window
+            check((w, h) == (WIDTH, HEIGHT), f"window {w}x{h}")
+            rows = [data[y * w * 3:(y + 1) * w * 3] for y in range(h)]
+            for y in range(80):
+                check(rows[y] == bytes(w * 3) and rows[h - 1 - y] == bytes(w * 3),
+                      "bars above and below the text")
+            for y in range(80, 880, 2):
+                check(rows[y] == rows[y + 1], f"text row {y} not doubled")
+            left = (w - 1067) // 2
+            for y in range(80, 880):
+                check(rows[y][:left * 3] == bytes(left * 3), f"bar left of text row {y}")
+                check(rows[y][(left + 1067) * 3:] == bytes((w - left - 1067) * 3),
+                      f"bar right of text row {y}")
+            text_colours = colours(b"".join(r[left * 3:(left + 1067) * 3] for r in rows[80:880]))
+            check(max(text_colours, key=text_colours.get) ==
+                  max(title_colours, key=title_colours.get),
+                  "the title screen's background colour")
+
+        shows(demo, check_title)
 
         keys = ["Return"] + MOVES + ["Return"]
         demo.press(keys)
@@ -300,18 +359,17 @@ def case_session(args, display, directory):
         _, snapshot = headless_snapshot(args, directory, keys)
         compare_scaled(demo.screenshot(), snapshot, SCALE, 0, 0)
 
-        # A larger window keeps the whole scale and letterboxes.
+        # A larger window keeps the whole scale and letterboxes; the
+        # program paints the new size once its resize event has come.
         demo.xdotool("windowsize", "--sync", demo.window, "1500", "1000")
-        demo.settle()
-        compare_scaled(demo.screenshot(), snapshot, SCALE, 110, 20)
+        shows(demo, lambda window: compare_scaled(window, snapshot, SCALE, 110, 20))
         # Smaller: one to one.
         demo.xdotool("windowsize", "--sync", demo.window, "700", "500")
-        demo.settle()
-        compare_scaled(demo.screenshot(), snapshot, 1, 30, 10)
+        shows(demo, lambda window: compare_scaled(window, snapshot, 1, 30, 10))
 
         demo.press(["Escape"])
         code = demo.wait_exit()
-        check(code == 0, f"Esc ended with {code}")
+        check(code == 0, "Esc ended with " + exit_report(demo, code))
     finally:
         demo.kill()
 
@@ -320,12 +378,13 @@ def case_fullscreen(args, display, directory):
     """F11 and Alt+Enter switch desktop fullscreen (which needs a window
     manager) and never reach the program; 1920x1440 holds the graphics
     screen three times."""
-    if not shutil.which("openbox"):
-        raise Skip("openbox not installed (the fullscreen test needs a window manager)")
+    if not shutil.which("openbox") or not shutil.which("xprop"):
+        raise Skip("openbox or xprop not installed (the fullscreen test needs a window manager;"
+                   " Debian: openbox x11-utils)")
     wm = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=display.name),
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        time.sleep(0.5)
+        wait_for_window_manager(display, wm)
         demo = Demo(args, display, directory)
         try:
             demo.xdotool("windowfocus", "--sync", demo.window)
@@ -335,18 +394,39 @@ def case_fullscreen(args, display, directory):
             for toggle, scale in [("F11", 3), ("alt+Return", SCALE), ("alt+KP_Enter", 3),
                                   ("F11", SCALE)]:
                 demo.press([toggle], counted=False)
-                window = demo.screenshot()
-                check(window[:2] == (640 * scale, 480 * scale),
-                      f"after {toggle} the window is {window[0]}x{window[1]}")
-                compare_scaled(window, snapshot, scale, 0, 0)
+
+                def check_fullscreen(window, toggle=toggle, scale=scale):
+                    check(window[:2] == (640 * scale, 480 * scale),
+                          f"after {toggle} the window is {window[0]}x{window[1]}")
+                    compare_scaled(window, snapshot, scale, 0, 0)
+
+                # The window manager resizes the window when it gets to it.
+                shows(demo, check_fullscreen)
             check(len(demo.timing("key")) == demo.keys_sent, "a window key reached the program")
             demo.press(["Escape"])
-            check(demo.wait_exit() == 0, "Esc")
+            code = demo.wait_exit()
+            check(code == 0, "Esc ended with " + exit_report(demo, code))
         finally:
             demo.kill()
     finally:
         wm.terminate()
         wm.wait(timeout=10)
+
+
+def wait_for_window_manager(display, wm, timeout=TIMEOUT):
+    """Waits until the window manager has taken the display: it names its
+    check window on the root window. A window mapped before that would not
+    be managed."""
+    deadline = time.monotonic() + timeout
+    while True:
+        check(wm.poll() is None, f"the window manager ended ({wm.returncode})")
+        result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                env=dict(os.environ, DISPLAY=display.name), capture_output=True,
+                                text=True, timeout=TIMEOUT)
+        if "window id #" in result.stdout:
+            return
+        check(time.monotonic() < deadline, "the window manager did not take the display")
+        time.sleep(0.05)
 
 
 def case_close(args, display, directory):
@@ -355,8 +435,32 @@ def case_close(args, display, directory):
         demo.press(["Return", "Right"])
         subprocess.run([args.wm_delete, demo.window], env=dict(os.environ, DISPLAY=display.name),
                        check=True, timeout=10)
-        code = demo.wait_exit()
-        check(code == 0, f"closing the window ended with {code}")
+        check_exit(demo, 0, "closing the window")
+    finally:
+        demo.kill()
+
+
+def case_drag_gone(args, display, directory):
+    """A drag whose source has gone away before the window asks it for its
+    types gets an X error: the program says so and runs on, and its keys
+    still work."""
+    demo = Demo(args, display, directory)
+    try:
+        demo.press(["Return"])
+        subprocess.run([args.drag_from_nowhere, demo.window],
+                       env=dict(os.environ, DISPLAY=display.name), check=True, timeout=TIMEOUT)
+        demo.wait_until(lambda: any("X error" in line for line in demo.lines()) or
+                        demo.process.poll() is not None, "an X error")
+        check(demo.process.poll() is None, "the drag ended the program with " +
+              exit_report(demo, demo.process.returncode))
+        check(any(line.startswith("affine-demo: X error ignored: BadWindow")
+                  for line in demo.lines()), "no word of the X error:\n" + "\n".join(demo.lines()))
+        keys = ["Return"] + MOVES
+        demo.press(keys[1:])
+        _, snapshot = headless_snapshot(args, directory, keys)
+        compare_scaled(demo.screenshot(), snapshot, SCALE, 0, 0)
+        demo.press(["Escape"])
+        check_exit(demo, 0, "Esc")
     finally:
         demo.kill()
 
@@ -387,7 +491,7 @@ def case_beep(args, display, directory):
     try:
         demo.press(["Return", "Return", "Right", "Return", "Return", "Return"])
         demo.press(["Escape"])
-        check(demo.wait_exit() == 0, "Esc")
+        check_exit(demo, 0, "Esc")
     finally:
         demo.kill()
     raw = open(samples_path, "rb").read()
@@ -436,7 +540,7 @@ def case_idle(args, display, directory):
         print(f"CPU while waiting in the graphics mode: {used * 1000:.0f} ms in 5 s")
         check(used < 0.05, f"{used:.3f} s of CPU in 5 s of waiting")
         demo.press(["Escape"])
-        check(demo.wait_exit() == 0, "Esc")
+        check_exit(demo, 0, "Esc")
     finally:
         demo.kill()
 
@@ -453,14 +557,15 @@ def case_screenshot(args, display, directory):
     try:
         keys = ["Return"] + MOVES + ["Return"] + TARGET[:10] + ["Return"]
         demo.press(keys)
-        demo.press(["ctrl+F5"], counted=False)
-        demo.press(["ctrl+F5"], counted=False)
-        title = demo.xdotool("getwindowname", demo.window)
-        check("capture/image0003.png" in title, f"window title '{title.strip()}'")
-        check(any("capture/image0002.png" in line for line in demo.lines()),
-              "no message about capture/image0002.png")
+        for name in ["capture/image0002.png", "capture/image0003.png"]:
+            demo.press(["ctrl+F5"], counted=False)
+            demo.wait_until(lambda: any(line.endswith("saved as " + name) for line in demo.lines()),
+                            f"a message about {name}")
+        demo.wait_until(lambda: "capture/image0003.png" in demo.xdotool("getwindowname",
+                                                                         demo.window),
+                        "a title naming capture/image0003.png")
         demo.press(["Escape"])
-        check(demo.wait_exit() == 0, "Esc")
+        check_exit(demo, 0, "Esc")
     finally:
         demo.kill()
     check(open(taken, "rb").read() == b"not ours", "image0001.png was overwritten")
@@ -514,7 +619,7 @@ def case_modifiers(args, display, directory):
         _, snapshot = headless_snapshot(args, directory, ["a", "shift:Right", "shift:Down", "6"])
         compare_scaled(demo.screenshot(), snapshot, SCALE, 0, 0)
         demo.press(["Escape"])
-        check(demo.wait_exit() == 0, "Esc")
+        check_exit(demo, 0, "Esc")
     finally:
         demo.kill()
 
@@ -568,6 +673,7 @@ CASES = {
     "beep": case_beep,
     "idle": case_idle,
     "screenshot": case_screenshot,
+    "drag_gone": case_drag_gone,
     "measure": case_measure,
 }
 
@@ -578,8 +684,9 @@ def main():
     parser.add_argument("--demo", required=True)
     parser.add_argument("--headless", required=True)
     parser.add_argument("--wm-delete", required=True)
+    parser.add_argument("--drag-from-nowhere", required=True)
     args = parser.parse_args()
-    for name in ["demo", "headless", "wm_delete"]:
+    for name in ["demo", "headless", "wm_delete", "drag_from_nowhere"]:
         setattr(args, name, os.path.abspath(getattr(args, name)))
     return run_case(CASES[args.case], args)
 

@@ -64,21 +64,34 @@ cmp -s "$work/installed/001.png" "$work/none/001.png" &&
 # in a home folder: its screenshot of the first graphics screen is the
 # runner's snapshot of the installed picture.
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+  # Waits, at most a minute (a loaded machine is slow), end as soon as
+  # the thing waited for is there.
+  wait_for() {  # wait_for FILE PATTERN
+    for _ in $(seq 1200); do grep -q -- "$2" "$1" 2>/dev/null && return 0; sleep 0.05; done
+    return 1
+  }
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
   xvfb=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  # Xvfb writes its number in one piece.
+  wait_for "$work/display" '^[0-9][0-9]*$' || fail "Xvfb gave no display number"
   export DISPLAY=:$(cat "$work/display")
   mkdir -p "$work/home"
   (cd "$work/home" && SDL_AUDIODRIVER=dummy AFFINE_DEMO_TIMING=1 \
     exec "$stage/bin/affine-demo" "$argument" 2>"$work/window.log") &
   demo=$!
-  wait_for() {  # wait_for FILE PATTERN
-    for _ in $(seq 200); do grep -q -- "$2" "$1" 2>/dev/null && return 0; sleep 0.05; done
+  # Every key so far handled and shown: an "idle" line after the last
+  # "key" line.
+  idle_after_key() {
+    for _ in $(seq 1200); do
+      awk '/timing key /{k=NR} /timing idle /{i=NR} END{exit !(k && i > k)}' "$work/window.log" &&
+        return 0
+      sleep 0.05
+    done
     return 1
   }
   if wait_for "$work/window.log" "timing first-present"; then
     xdotool key x
-    wait_for "$work/window.log" "timing present" && sleep 0.3
+    idle_after_key || fail "the key x was not handled: $(cat "$work/window.log")"
     xdotool key ctrl+F5
     wait_for "$work/window.log" "screenshot saved" || fail "no screenshot: $(cat "$work/window.log")"
     xdotool key Escape

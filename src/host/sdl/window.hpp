@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "host/sdl/sdl_owners.hpp"
+#include "host/sdl/x_errors.hpp"
 #include "machine/screen.hpp"
 
 namespace host::sdl {
@@ -114,6 +115,7 @@ class Window {
                          int output_width, int output_height) const;
     void DropTextures();
 
+    XErrorsReported x_errors_;  // before the video starts
     Subsystem video_;
     WindowPtr window_;
     RendererPtr renderer_;
