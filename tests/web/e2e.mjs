@@ -317,11 +317,8 @@ function testPicture(file) {
   fs.writeFileSync(file, PNG.sync.write(png));
 }
 
-async function openThroughChooser(page, file) {
-  await page.evaluate(() => { document.getElementById('status').textContent = ''; });
-  const chooser = await page.$('#open-picture');
-  await chooser.uploadFile(file);
-  const name = path.basename(file);
+// Until the page says it shows the picture; its error, if it says one.
+async function waitShown(page, name) {
   await page.waitForFunction((shown) => {
     const status = document.getElementById('status').textContent;
     if (status.startsWith(shown + ':')) {
@@ -329,6 +326,13 @@ async function openThroughChooser(page, file) {
     }
     return status === `showing ${shown} as my.pcx`;
   }, { polling: 5, timeout: kWaitMs }, name);
+}
+
+async function openThroughChooser(page, file) {
+  await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+  const chooser = await page.$('#open-picture');
+  await chooser.uploadFile(file);
+  await waitShown(page, path.basename(file));
 }
 
 // ---- what the page shows and saves
@@ -485,14 +489,7 @@ async function dropPicture(page, file) {
     throw new Error('the page does not show the drop target while dragging');
   }
   await page.mouse.drop(at, data);
-  const name = path.basename(file);
-  await page.waitForFunction((shown) => {
-    const status = document.getElementById('status').textContent;
-    if (status.startsWith(shown + ':')) {
-      throw new Error(status);
-    }
-    return status === `showing ${shown} as my.pcx`;
-  }, { polling: 5, timeout: kWaitMs }, name);
+  await waitShown(page, path.basename(file));
   if (await page.evaluate(() => document.body.classList.contains('dragging'))) {
     throw new Error('the drop target still shows after the drop');
   }
