@@ -3,7 +3,9 @@
 // real key events, taps and a picture opened through the chooser; at each
 // snap the canvas must equal the headless runner's snapshot of the same
 // session pixel for pixel, and the exit status and tones must match its
-// trace.
+// trace. The page's own parts too: a picture dropped on it, the screen as
+// shown at several window sizes, the Screenshot button's downloads, Start
+// again, Fullscreen.
 //
 //   node e2e.mjs --page PAGE --headless RUNNER --converter PCX_TOOL
 //                --picture-dir DIR [--jobs N] [--only REGEX] [--failures DIR]
@@ -21,6 +23,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
+import zlib from 'node:zlib';
 import { PNG } from 'pngjs';
 
 import { launchChromium } from './browser.mjs';
@@ -171,7 +174,7 @@ async function checkSnap(page, session, native) {
   }
 }
 
-async function openPage(browser, url, touch) {
+async function openPage(browser, url, touch, viewport = { width: 1000, height: 800 }) {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
@@ -181,7 +184,7 @@ async function openPage(browser, url, touch) {
       errors.push(m.text());
     }
   });
-  await page.setViewport({ width: 1000, height: 800, hasTouch: touch });
+  await page.setViewport({ ...viewport, hasTouch: touch });
   // Each page is the focused window, as a person's one would be: focus
   // moving to another page here would make the page forget a held Shift.
   const cdp = await page.createCDPSession();
@@ -255,8 +258,8 @@ async function ended(page) {
 // typed, or tapped on the on-screen keys (touch); before(page) acts first,
 // breakKey is the key pressed with Ctrl for Break.
 async function playSession(name, browser, url, steps, native,
-                           { touch = false, before, breakKey } = {}) {
-  const opened = await openPage(browser, url, touch);
+                           { touch = false, before, breakKey, viewport } = {}) {
+  const opened = await openPage(browser, url, touch, viewport);
   const { page } = opened;
   const session = { name, snaps: 0 };
   try {
@@ -314,11 +317,8 @@ function testPicture(file) {
   fs.writeFileSync(file, PNG.sync.write(png));
 }
 
-async function openThroughChooser(page, file) {
-  await page.evaluate(() => { document.getElementById('status').textContent = ''; });
-  const chooser = await page.$('#open-picture');
-  await chooser.uploadFile(file);
-  const name = path.basename(file);
+// Until the page says it shows the picture; its error, if it says one.
+async function waitShown(page, name) {
   await page.waitForFunction((shown) => {
     const status = document.getElementById('status').textContent;
     if (status.startsWith(shown + ':')) {
@@ -326,6 +326,173 @@ async function openThroughChooser(page, file) {
     }
     return status === `showing ${shown} as my.pcx`;
   }, { polling: 5, timeout: kWaitMs }, name);
+}
+
+async function openThroughChooser(page, file) {
+  await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+  const chooser = await page.$('#open-picture');
+  await chooser.uploadFile(file);
+  await waitShown(page, path.basename(file));
+}
+
+// ---- what the page shows and saves
+
+// The shown screen (#view) against the 1:1 one (#screen): the largest 4:3
+// area of the stage in device pixels, centred; and where a screen pixel and
+// its neighbours within `reach` share a colour, the view shows that colour
+// at the pixel's centre (within `slack` a channel: shrinking rounds), which
+// a shift, a stale frame or a mode drawn at the wrong size would break.
+// Returns "WxH as WxH".
+async function checkView(page, reach, slack = 0) {
+  // Two frames: the page draws the view at the next one.
+  await page.evaluate(() => new Promise((resolve) => {
+    requestAnimationFrame(() => requestAnimationFrame(resolve));
+  }));
+  const seen = await page.evaluate(() => {
+    const pixelsOf = (c) => {
+      const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      let text = '';
+      for (let i = 0; i < data.length; i += 0x8000) {
+        text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+      }
+      return { width: c.width, height: c.height, rgba: btoa(text) };
+    };
+    const stage = document.getElementById('stage').getBoundingClientRect();
+    const view = document.getElementById('view').getBoundingClientRect();
+    return {
+      ratio: window.devicePixelRatio,
+      stage: { width: stage.width, height: stage.height },
+      offset: { left: view.left - stage.left, right: stage.right - view.right,
+                top: view.top - stage.top, bottom: stage.bottom - view.bottom },
+      screen: pixelsOf(document.getElementById('screen')),
+      view: pixelsOf(document.getElementById('view')),
+    };
+  });
+  const unit = Math.floor(Math.min(seen.stage.width * seen.ratio / 4,
+                                   seen.stage.height * seen.ratio / 3));
+  const { view, screen } = seen;
+  if (view.width !== unit * 4 || view.height !== unit * 3) {
+    throw new Error(`view ${view.width}x${view.height} in a stage of ` +
+                    `${seen.stage.width}x${seen.stage.height}: want ${unit * 4}x${unit * 3}`);
+  }
+  const { left, right, top, bottom } = seen.offset;
+  if (Math.abs(left - right) > 1 || Math.abs(top - bottom) > 1) {
+    throw new Error(`view off centre: ${JSON.stringify(seen.offset)}`);
+  }
+  const s = Buffer.from(screen.rgba, 'base64');
+  const v = Buffer.from(view.rgba, 'base64');
+  const colour = (b, i) => b.readUIntBE(i * 4, 3);
+  const near = (a, b) => [16, 8, 0].every((k) => Math.abs(((a >> k) & 255) - ((b >> k) & 255)) <= slack);
+  let compared = 0;
+  let wrong = null;
+  for (let y = reach; y < screen.height - reach && wrong === null; ++y) {
+    for (let x = reach; x < screen.width - reach; ++x) {
+      const c = colour(s, y * screen.width + x);
+      let even = true;
+      for (let dy = -reach; dy <= reach && even; ++dy) {
+        for (let dx = -reach; dx <= reach && even; ++dx) {
+          even = colour(s, (y + dy) * screen.width + x + dx) === c;
+        }
+      }
+      if (!even) {
+        continue;
+      }
+      compared += 1;
+      const vx = Math.floor((x + 0.5) * view.width / screen.width);
+      const vy = Math.floor((y + 0.5) * view.height / screen.height);
+      const shown = colour(v, vy * view.width + vx);
+      if (!near(shown, c)) {
+        wrong = `screen (${x}, ${y}) ${c.toString(16)} shown as ${shown.toString(16)}`;
+        break;
+      }
+    }
+  }
+  if (wrong !== null || compared < screen.width * screen.height / 4) {
+    throw new Error(`${screen.width}x${screen.height} in a ${view.width}x${view.height} view: ` +
+                    (wrong ?? `only ${compared} pixels to compare`));
+  }
+  return `${screen.width}x${screen.height} as ${view.width}x${view.height}`;
+}
+
+// A palette PNG as its parts: header, palette, pixel shape and the colour
+// number of every pixel, unfiltered.
+function paletteImage(bytes) {
+  const chunks = {};
+  const data = [];
+  for (let at = 8; at < bytes.length;) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === 'IDAT') data.push(body);
+    else chunks[type] = body;
+    at += 12 + length;
+  }
+  const width = chunks.IHDR.readUInt32BE(0);
+  const height = chunks.IHDR.readUInt32BE(4);
+  if (chunks.IHDR[8] !== 8 || chunks.IHDR[9] !== 3) {
+    throw new Error(`not an 8-bit palette PNG: depth ${chunks.IHDR[8]}, type ${chunks.IHDR[9]}`);
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const pixels = Buffer.alloc(width * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (width + 1)];
+    const row = raw.subarray(y * (width + 1) + 1, (y + 1) * (width + 1));
+    for (let x = 0; x < width; ++x) {
+      const a = x > 0 ? pixels[y * width + x - 1] : 0;
+      const b = y > 0 ? pixels[(y - 1) * width + x] : 0;
+      const c = x > 0 && y > 0 ? pixels[(y - 1) * width + x - 1] : 0;
+      const p = a + b - c;
+      const paeth = [a, b, c].reduce((best, n) => (Math.abs(p - n) < Math.abs(p - best) ? n : best));
+      const predicted = [0, a, b, (a + b) >> 1, paeth][filter];
+      if (predicted === undefined) {
+        throw new Error(`row ${y}: filter ${filter}`);
+      }
+      pixels[y * width + x] = (row[x] + predicted) & 0xFF;
+    }
+  }
+  return { header: chunks.IHDR.toString('hex'), palette: chunks.PLTE?.toString('hex'),
+           shape: chunks.pHYs?.toString('hex'), pixels };
+}
+
+function samePaletteImage(saved, snapshot) {
+  const a = paletteImage(saved);
+  const b = paletteImage(snapshot);
+  for (const part of ['header', 'palette', 'shape']) {
+    if (a[part] !== b[part]) {
+      throw new Error(`${part} ${a[part]}, the runner's ${b[part]}`);
+    }
+  }
+  const differ = a.pixels.findIndex((n, i) => n !== b.pixels[i]);
+  if (differ >= 0) {
+    throw new Error(`colour number ${a.pixels[differ]} at pixel ${differ}, the runner's ${b.pixels[differ]}`);
+  }
+}
+
+async function waitForFile(file) {
+  const deadline = Date.now() + kWaitMs;
+  while (!fs.existsSync(file)) {
+    if (Date.now() > deadline) {
+      throw new Error(`${path.basename(file)} was not downloaded`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  return fs.readFileSync(file);
+}
+
+async function dropPicture(page, file) {
+  await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+  const data = { items: [], files: [path.resolve(file)], dragOperationsMask: 1 };
+  const at = { x: 500, y: 300 };
+  await page.mouse.dragEnter(at, data);
+  await page.mouse.dragOver(at, data);
+  if (!(await page.evaluate(() => document.body.classList.contains('dragging')))) {
+    throw new Error('the page does not show the drop target while dragging');
+  }
+  await page.mouse.drop(at, data);
+  await waitShown(page, path.basename(file));
+  if (await page.evaluate(() => document.body.classList.contains('dragging'))) {
+    throw new Error('the drop target still shows after the drop');
+  }
 }
 
 // ---- the checks
@@ -485,6 +652,148 @@ async function main() {
         });
       }));
     }
+
+    // Dropped on the page, a picture is shown as the chooser shows it.
+    tasks.push(check('file picture dropped in a session: PNG', async (name) => {
+      await playSession(name, chromium.browser, origins.file, after, nativePng, {
+        before: async (page) => {
+          await typeAll(page, 'x Right*4 Shift+Left*3');
+          await dropPicture(page, png);
+        },
+      });
+    }));
+    tasks.push(check('http picture dropped on the title screen: PCX', async (name) => {
+      await playSession(name, chromium.browser, origins.http, after, nativePcx, {
+        before: (page) => dropPicture(page, pcx),
+      });
+    }));
+
+    // The shown screen in both modes, at a laptop's, a desktop's and a
+    // phone's window (where it shrinks, its average reaches further and
+    // rounds).
+    const nativeModes = await nativeOf('snap x snap Esc', options.pictureDir);
+    for (const [width, height, reach, slack] of [[1280, 800, 1, 0], [1920, 1080, 1, 0],
+                                                 [390, 844, 3, 4]]) {
+      tasks.push(check(`file screen shown at ${width}x${height}`, async (name) => {
+        const shown = [];
+        const look = async (page, session) => {
+          await checkSnap(page, session, nativeModes);
+          for (let tries = 1; ; ++tries) {
+            try {
+              shown.push(await checkView(page, reach, slack));
+              return;
+            } catch (e) {
+              // Blinking text may change the screen between two frames.
+              if (tries === 3) {
+                throw e;
+              }
+            }
+          }
+        };
+        await playSession(name, chromium.browser, origins.file, parseKeyScript('Esc'), nativeModes, {
+          viewport: { width, height },
+          before: async (page, session) => {
+            await look(page, session);
+            await typeAll(page, 'x');
+            await look(page, session);
+          },
+        });
+        return shown.join(', ');
+      }));
+    }
+
+    // Screenshot: the downloads are the runner's snapshots, colour numbers,
+    // palette and pixel shape alike, numbered from image0001.png.
+    const shotsWork = scratch();
+    const shotsScript = path.join(shotsWork, 'shots.keys');
+    fs.writeFileSync(shotsScript, 'snap x Right*3 snap Esc\n');
+    const nativeShots = await runNative(options, shotsScript, options.pictureDir, shotsWork);
+    tasks.push(check('http Screenshot button', async (name) => {
+      const context = await chromium.browser.createBrowserContext();
+      const downloads = scratch();
+      try {
+        await context.setDownloadBehavior({ policy: 'allow', downloadPath: downloads });
+        await playSession(name, context, origins.http, parseKeyScript('Esc'), nativeShots, {
+          before: async (page, session) => {
+            for (const [keys, file] of [['', 'image0001.png'], ['x Right*3', 'image0002.png']]) {
+              await typeAll(page, keys);
+              await checkSnap(page, session, nativeShots);
+              await page.click('#screenshot');
+              const saved = await waitForFile(path.join(downloads, file));
+              const snapshot = fs.readFileSync(
+                path.join(shotsWork, 'native', String(session.snaps).padStart(3, '0') + '.png'));
+              try {
+                samePaletteImage(saved, snapshot);
+              } catch (e) {
+                throw new Error(`${file}: ${e.message}`);
+              }
+            }
+          },
+        });
+      } finally {
+        await context.close();
+      }
+    }));
+
+    // Start again after Esc (the title screen takes Esc as any key): a new
+    // run from the title screen.
+    const nativeAgain = await nativeOf('x Right snap Esc', options.pictureDir);
+    tasks.push(check('file Start again after Esc', async (name) => {
+      await playSession(name, chromium.browser, origins.file, parseKeyScript('x Right snap Esc'),
+                        nativeAgain, {
+        before: async (page) => {
+          await typeAll(page, 'x');
+          await page.keyboard.press('Escape');
+          const state = await waitIdle(page);
+          const shown = await page.$eval('#ended', (e) => e.checkVisibility() &&
+                                         document.getElementById('exit-status').textContent);
+          if (state !== 'ended:0' || shown !== '0') {
+            throw new Error(`after Esc: state ${state}, the page shows exit status ${shown}`);
+          }
+          await page.click('#restart');
+          await page.waitForFunction(() => document.body.dataset.state === 'waiting',
+                                     { polling: 5, timeout: kWaitMs });
+          if (await page.$eval('#ended', (e) => e.checkVisibility())) {
+            throw new Error('the exit status still shows after Start again');
+          }
+        },
+      });
+    }));
+
+    // Fullscreen on with the button, off with Alt+Enter, which the program
+    // never sees; the screen fills the bigger stage.
+    const nativeFull = await nativeOf('x snap Esc', options.pictureDir);
+    tasks.push(check('file Fullscreen button and Alt+Enter', async (name) => {
+      let sizes = '';
+      await playSession(name, chromium.browser, origins.file, parseKeyScript('x snap Esc'),
+                        nativeFull, {
+        before: async (page) => {
+          const stageHeight = () => page.$eval('#stage', (e) => e.clientHeight);
+          const before = await stageHeight();
+          await page.click('#fullscreen');
+          await page.waitForFunction(() => document.fullscreenElement === document.documentElement,
+                                     { polling: 5, timeout: kWaitMs });
+          if (await page.$eval('#bar', (e) => e.checkVisibility())) {
+            throw new Error('the bar still shows in fullscreen');
+          }
+          const full = await stageHeight();
+          if (full <= before) {
+            throw new Error(`the stage is ${full} px high in fullscreen, ${before} px before`);
+          }
+          sizes = await checkView(page, 1);
+          await page.keyboard.down('Alt');
+          await page.keyboard.press('Enter');
+          await page.keyboard.up('Alt');
+          await page.waitForFunction(() => document.fullscreenElement === null,
+                                     { polling: 5, timeout: kWaitMs });
+          const state = await waitIdle(page);
+          if (state !== 'waiting') {
+            throw new Error(`Alt+Enter reached the program: state ${state}`);
+          }
+        },
+      });
+      return `fullscreen: ${sizes}`;
+    }));
     await pool(tasks, options.jobs);
   } finally {
     await chromium.close();

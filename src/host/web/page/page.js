@@ -43,7 +43,8 @@ var AffinePage = (function () {
     statusLine.classList.toggle('error', !!isError);
   }
 
-  // ---- the screen
+  // ---- the screen: #screen holds it pixel for pixel (what screenshots and
+  // tests read); #view shows it, scaled to fit.
   // rgba: the whole screen; only its rows firstRow.. firstRow + rowCount - 1
   // changed.
   function present(rgba, width, height, firstRow, rowCount) {
@@ -54,28 +55,67 @@ var AffinePage = (function () {
     }
     const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
     context.putImageData(new ImageData(pixels, width, height), 0, 0, 0, firstRow, width, rowCount);
+    showSoon();
   }
 
-  // The largest 4:3 area that fits, both modes alike (text's 720x400 has
-  // narrow pixels). Whole multiples where the screen has big pixels keep
-  // every pixel the same size; on fine screens and when shrinking to a
-  // phone's width any scale looks even.
+  // The largest 4:3 area that fits, in the display's own pixels, both modes
+  // alike (text's 720x400 has narrow pixels), letterboxed in black. The
+  // screen is first enlarged by whole numbers to at least that size, every
+  // pixel a block of the same size, then brought to it in one smooth step:
+  // no column or row of the screen is dropped or doubled, so thin strokes
+  // of letters survive any scale, and edges stay sharp.
+  const view = document.getElementById('view');
+  const viewContext = view.getContext('2d', { alpha: false });
+  const prescaled = document.createElement('canvas');
+  const prescaledContext = prescaled.getContext('2d', { alpha: false });
+  let showing = 0;
+
   function layout() {
     const ratio = window.devicePixelRatio || 1;
-    const availableWidth = stage.clientWidth * ratio;
-    const availableHeight = stage.clientHeight * ratio;
-    let height = Math.min(availableHeight, availableWidth * 3 / 4);
-    let scale = height / canvas.height;
-    if (scale >= 1 && ratio < 1.5) {
-      scale = Math.floor(scale);
+    const unit = Math.max(1, Math.floor(Math.min(stage.clientWidth * ratio / 4,
+                                                 stage.clientHeight * ratio / 3)));
+    if (view.width !== unit * 4 || view.height !== unit * 3) {
+      view.width = unit * 4;
+      view.height = unit * 3;
     }
-    height = canvas.height * scale / ratio;
-    canvas.style.height = height + 'px';
-    canvas.style.width = height * 4 / 3 + 'px';
-    canvas.classList.toggle('smooth', scale < 1);
+    view.style.width = view.width / ratio + 'px';
+    view.style.height = view.height / ratio + 'px';
+    show();
   }
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
+  new ResizeObserver(layout).observe(stage);
+
+  // At most once a frame, however many rows the program changes.
+  function showSoon() {
+    if (showing === 0) {
+      showing = requestAnimationFrame(show);
+    }
+  }
+
+  function show() {
+    cancelAnimationFrame(showing);
+    showing = 0;
+    const across = Math.max(1, Math.ceil(view.width / canvas.width));
+    const down = Math.max(1, Math.ceil(view.height / canvas.height));
+    let source = canvas;
+    if (canvas.width * across !== view.width || canvas.height * down !== view.height) {
+      if (prescaled.width !== canvas.width * across ||
+          prescaled.height !== canvas.height * down) {
+        prescaled.width = canvas.width * across;
+        prescaled.height = canvas.height * down;
+      }
+      prescaledContext.imageSmoothingEnabled = false;
+      prescaledContext.drawImage(canvas, 0, 0, prescaled.width, prescaled.height);
+      source = prescaled;
+    }
+    // Linear from the enlarged screen; where the page is smaller than the
+    // screen itself, an average that takes in every pixel.
+    viewContext.imageSmoothingEnabled = source !== canvas;
+    viewContext.imageSmoothingQuality =
+      canvas.width > view.width || canvas.height > view.height ? 'high' : 'low';
+    viewContext.drawImage(source, 0, 0, view.width, view.height);
+  }
 
   // ---- waking the program
   function sleepUntilKey(wakeUp, timeoutMs) {
