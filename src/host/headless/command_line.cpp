@@ -28,6 +28,10 @@ ExitAtOnce UsageError(std::string message) {
     return {kUsageError, std::move(message)};
 }
 
+ExitAtOnce FileError(std::string message) {
+    return {kUsageError, std::move(message), false};
+}
+
 }  // namespace
 
 std::variant<RunOptions, ExitAtOnce> ParseCommandLine(int argc, const char* const* argv) {
@@ -89,7 +93,7 @@ std::variant<RunOptions, ExitAtOnce> ParseCommandLine(int argc, const char* cons
             } else {
                 std::ifstream in(options.ScriptName, std::ios::binary);
                 if (!in) {
-                    return UsageError("cannot read script '" + options.ScriptName + "'");
+                    return FileError("cannot read script '" + options.ScriptName + "'");
                 }
                 std::ostringstream all;
                 all << in.rdbuf();
@@ -103,7 +107,7 @@ std::variant<RunOptions, ExitAtOnce> ParseCommandLine(int argc, const char* cons
     }
     std::error_code ec;
     if (!std::filesystem::is_directory(options.Directory, ec)) {
-        return UsageError("-C: '" + options.Directory.string() + "' is not a directory");
+        return FileError("-C: '" + options.Directory.string() + "' is not a directory");
     }
     return options;
 }
