@@ -20,7 +20,8 @@ const char* const kHeadlessUsage =
     "  --picture FILE  a picture (JPEG, PNG, WebP, GIF, HEIC, AVIF, netpbm or PCX)\n"
     "               served to the program as my.pcx in place of the file\n"
     "  --movie FILE.gif  an animated GIF of the run: a frame each time the program\n"
-    "               waits for a key, lasting the virtual time until the next plus 0.1 s\n";
+    "               waits for a key, lasting the virtual time until the next plus 0.1 s\n"
+    "               (text-mode screens, the title, at least 3 s)\n";
 
 namespace {
 
