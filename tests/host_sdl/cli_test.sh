@@ -25,6 +25,11 @@ expect 64 "unknown option '--verbose'" -- "$demo" --verbose
 # A picture that cannot be read stops it before any window: no display needed.
 expect 1 "^affine-demo: $dir/missing.jpg: No such file or directory$" -- "$demo" "$dir/missing.jpg"
 expect 1 "^affine-demo: $dir/notes.txt: not a picture" -- "$demo" "$dir/notes.txt"
+# --default stands in only when no picture is given (the menu entry's demo).
+expect 64 "affine-demo: --default needs a picture" -- "$demo" --default
+expect 1 "^affine-demo: $dir/missing.jpg: No such file" -- "$demo" --default "$dir/missing.jpg"
+expect 1 "^affine-demo: $dir/notes.txt: not a picture" -- "$demo" --default "$dir/missing.jpg" "$dir/notes.txt"
+expect 1 "^affine-demo: $dir/notes.txt: not a picture" -- "$demo" "$dir/notes.txt" --default "$dir/missing.jpg"
 nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER)
 expect 1 "affine-demo: cannot open a window" -- "${nodisplay[@]}" "$demo"
 # The program's line alone: none of the libraries' own that SDL tries
