@@ -1,7 +1,8 @@
 #!/bin/bash
 # The runner's messages for a command line it cannot run: status 64 each
 # time; the usage after the message only when the command line itself is
-# wrong, the message alone when a file it names cannot be used.
+# wrong, the message alone when a file it names cannot be used. And --help:
+# every named key it lists is one the runner takes.
 #   errors_test.sh RUNNER
 set -uo pipefail
 runner=$1
@@ -33,4 +34,13 @@ no|-C: '/nonexistent-dir' is not a directory|-C /nonexistent-dir --keys Esc
 yes|--movie needs a file|--keys Esc --movie
 yes|unknown option '--verbose'|--verbose --keys Esc
 TABLE
+
+help=$("$runner" --help) || { echo "FAIL: --help exits with $?"; status=1; }
+names=$(sed -n '/^Key script:/{n;p;q}' <<<"$help")
+[ "$(wc -w <<<"$names")" -ge 15 ] || { echo "FAIL: --help lists no named keys: $names"; status=1; }
+for name in $names F1 F12; do
+  "$runner" -C "$work" --out "$work/snaps" --keys "$name Shift+$name x Esc" >/dev/null 2>"$work/err" ||
+    { [ $? = 64 ] && echo "FAIL: --help lists $name, which the runner rejects: $(cat "$work/err")" && status=1; }
+done
+grep -q '^Exit status:' <<<"$help" || { echo "FAIL: --help gives no exit statuses"; status=1; }
 exit $status
