@@ -64,8 +64,8 @@ int OrientationOf(const jpeg_decompress_struct& info) {
     return 1;
 }
 
-// CMYK as Photoshop and most writers store it (an Adobe segment): inverted,
-// so that each byte is the amount of light left.
+// CMYK as most writers store it (the ones that mark it with an APP14
+// segment): inverted, so that each byte is the amount of light left.
 Rgb FromCmyk(const std::uint8_t* p, bool inverted) {
     auto part = [&](int c) {
         const int ink = inverted ? p[c] : 255 - p[c];

@@ -22,6 +22,7 @@ TEST(CommandLine, BadCommandLinesExitWithTheirMessage) {
         std::vector<const char*> Args;
         int Status;
         const char* Message;
+        bool ShowUsage = true;  // only a wrong command line, not a file it names
     };
     const Case cases[] = {
         {{"--help"}, 0, ""},
@@ -36,10 +37,16 @@ TEST(CommandLine, BadCommandLinesExitWithTheirMessage) {
         {{"--keys", "Esc", "--keys", "Up"}, 64, "give one script: a file or --keys"},
         {{"--keys", "Esc", "/nonexistent.keys"}, 64, "give one script: a file or --keys"},
         {{"--verbose", "--keys", "Esc"}, 64, "unknown option '--verbose'"},
-        {{"/nonexistent-dir/x.keys"}, 64, "cannot read script '/nonexistent-dir/x.keys'"},
+        {{"/nonexistent-dir/x.keys"}, 64, "cannot read script '/nonexistent-dir/x.keys'", false},
         {{"--keys", "Esc", "-C", "/nonexistent-dir"},
          64,
-         "-C: '/nonexistent-dir' is not a directory"},
+         "-C: '/nonexistent-dir' is not a directory",
+         false},
+        {{"-C", "/nonexistent-dir", "--keys", "Esc"},
+         64,
+         "-C: '/nonexistent-dir' is not a directory",
+         false},
+        {{"--out", "/proc/x", "--trace"}, 64, "--trace needs a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Message);
@@ -48,6 +55,9 @@ TEST(CommandLine, BadCommandLinesExitWithTheirMessage) {
         ASSERT_NE(exit, nullptr);
         EXPECT_EQ(exit->Status, c.Status);
         EXPECT_EQ(exit->Message, c.Message);
+        if (c.Status != 0) {
+            EXPECT_EQ(exit->ShowUsage, c.ShowUsage);
+        }
     }
 }
 

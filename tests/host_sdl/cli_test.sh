@@ -25,8 +25,29 @@ expect 64 "unknown option '--verbose'" -- "$demo" --verbose
 # A picture that cannot be read stops it before any window: no display needed.
 expect 1 "^affine-demo: $dir/missing.jpg: No such file or directory$" -- "$demo" "$dir/missing.jpg"
 expect 1 "^affine-demo: $dir/notes.txt: not a picture" -- "$demo" "$dir/notes.txt"
+# --default stands in only when no picture is given (the menu entry's demo).
+expect 64 "affine-demo: --default needs a picture" -- "$demo" --default
+expect 1 "^affine-demo: $dir/missing.jpg: No such file" -- "$demo" --default "$dir/missing.jpg"
+expect 1 "^affine-demo: $dir/notes.txt: not a picture" -- "$demo" --default "$dir/missing.jpg" "$dir/notes.txt"
+expect 1 "^affine-demo: $dir/notes.txt: not a picture" -- "$demo" "$dir/notes.txt" --default "$dir/missing.jpg"
 nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER)
 expect 1 "affine-demo: cannot open a window" -- "${nodisplay[@]}" "$demo"
+# The program's line alone: none of the libraries' own that SDL tries
+# displays with (without XDG_RUNTIME_DIR libwayland-client has its say).
+for runtime in unset not-an-absolute-path; do
+    if [ "$runtime" = unset ]; then
+        environment=(-u XDG_RUNTIME_DIR)
+    else
+        environment=(XDG_RUNTIME_DIR="$runtime")
+    fi
+    out=$("${nodisplay[@]}" "${environment[@]}" "$demo" 2>&1 </dev/null)
+    got=$?
+    if [ "$got" -ne 1 ] || [ "$(wc -l <<<"$out")" -ne 1 ] ||
+        ! grep -q '^affine-demo: cannot open a window' <<<"$out"; then
+        echo "FAIL: without a display (XDG_RUNTIME_DIR $runtime) gave $got and: $out"
+        fail=1
+    fi
+done
 if [ -n "$pcx" ]; then
     # A PCX is taken as it is: read, then the window is what fails.
     expect 1 "affine-demo: cannot open a window" -- "${nodisplay[@]}" "$demo" "$pcx"

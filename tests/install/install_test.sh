@@ -43,7 +43,7 @@ done
 
 # The entry opens the installed picture through the window's argument.
 picture=$stage/share/affine-demo/my.pcx
-argument=$(sed -n 's/^Exec=affine-demo "\(.*\)"$/\1/p' "$entry")
+argument=$(sed -n 's/^Exec=affine-demo --default "\(.*\)" %f$/\1/p' "$entry")
 [ "$argument" = "$picture" ] || fail "the entry runs '$(sed -n 's/^Exec=//p' "$entry")'"
 cmp -s "$picture" "$build_picture" || fail "the installed picture differs from the build's"
 
@@ -77,7 +77,7 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   export DISPLAY=:$(cat "$work/display")
   mkdir -p "$work/home"
   (cd "$work/home" && SDL_AUDIODRIVER=dummy AFFINE_DEMO_TIMING=1 \
-    exec "$stage/bin/affine-demo" "$argument" 2>"$work/window.log") &
+    exec "$stage/bin/affine-demo" --default "$argument" 2>"$work/window.log") &
   demo=$!
   # Every key so far handled and shown: an "idle" line after the last
   # "key" line.

@@ -27,7 +27,7 @@ for file in ./usr/bin/affine-demo ./usr/bin/affine-demo-headless ./usr/bin/affin
   grep -qx -- "$file" "$work/files" || fail "the package lacks $file"
 done
 dpkg-deb -x "$deb" "$work/root"
-grep -qx 'Exec=affine-demo "/usr/share/affine-demo/my.pcx"' \
+grep -qx 'Exec=affine-demo --default "/usr/share/affine-demo/my.pcx" %f' \
   "$work/root/usr/share/applications/affine-demo.desktop" ||
   fail "the packaged menu entry does not open /usr/share/affine-demo/my.pcx"
 # lintian warns about running as root; only its own findings count.

@@ -20,12 +20,25 @@ const char* const kHeadlessUsage =
     "  --picture FILE  a picture (JPEG, PNG, WebP, GIF, HEIC, AVIF, netpbm or PCX)\n"
     "               served to the program as my.pcx in place of the file\n"
     "  --movie FILE.gif  an animated GIF of the run: a frame each time the program\n"
-    "               waits for a key, lasting the virtual time until the next plus 0.1 s\n";
+    "               waits for a key, lasting the virtual time until the next plus 0.1 s\n"
+    "               (text-mode screens, the title, at least 3 s)\n"
+    "Key script: tokens separated by white space, # to the end of a line a comment:\n"
+    "  Enter Esc Space Tab Backspace Left Right Up Down PgUp PgDn Home End Ins Del\n"
+    "  F1 ... F12; Shift+KEY (a named key with Shift held); one printable character;\n"
+    "  KEY*N (N times); Break (Ctrl+Break); snap (DIR/001.png, ... of the screen\n"
+    "  when the program next waits for a key)\n"
+    "Exit status: the program's own (0 after Esc, 255 after Break, the error number\n"
+    "after a run-time error); 2 when the script runs out while the program waits;\n"
+    "64 for a bad command line or script; 1 when the --picture file cannot be read\n";
 
 namespace {
 
 ExitAtOnce UsageError(std::string message) {
     return {kUsageError, std::move(message)};
+}
+
+ExitAtOnce FileError(std::string message) {
+    return {kUsageError, std::move(message), false};
 }
 
 }  // namespace
@@ -89,7 +102,7 @@ std::variant<RunOptions, ExitAtOnce> ParseCommandLine(int argc, const char* cons
             } else {
                 std::ifstream in(options.ScriptName, std::ios::binary);
                 if (!in) {
-                    return UsageError("cannot read script '" + options.ScriptName + "'");
+                    return FileError("cannot read script '" + options.ScriptName + "'");
                 }
                 std::ostringstream all;
                 all << in.rdbuf();
@@ -103,7 +116,7 @@ std::variant<RunOptions, ExitAtOnce> ParseCommandLine(int argc, const char* cons
     }
     std::error_code ec;
     if (!std::filesystem::is_directory(options.Directory, ec)) {
-        return UsageError("-C: '" + options.Directory.string() + "' is not a directory");
+        return FileError("-C: '" + options.Directory.string() + "' is not a directory");
     }
     return options;
 }

@@ -24,10 +24,13 @@ struct RunOptions {
 };
 
 // Nothing to run: exit with Status. Status 0 (after --help) prints the usage
-// on standard output; otherwise Message and the usage go to standard error.
+// on standard output; otherwise Message goes to standard error, followed by
+// the usage when the command line itself is wrong (not when a file named in
+// it cannot be used: the usage would only bury the message).
 struct ExitAtOnce {
     int Status;
     std::string Message;
+    bool ShowUsage = true;
 };
 
 // Reads the script file (standard input for "-") as it comes to it, so a

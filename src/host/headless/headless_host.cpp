@@ -1,5 +1,6 @@
 #include "host/headless/headless_host.hpp"
 
+#include <algorithm>
 #include <cinttypes>
 #include <utility>
 
@@ -18,6 +19,7 @@ void HeadlessHost::WaitForInput(machine::HostView& machine) {
     if (movie_ != nullptr) {
         machine::Screen screen;
         machine.Render(screen, machine::BlinkPhase::Visible);
+        HoldText(screen.Width != kMovieWidth || screen.Height != kMovieHeight);
         movie_->AddFrame(screen, MovieClockMs());
     }
     while (next_ < steps_.size()) {
@@ -67,6 +69,19 @@ void HeadlessHost::Pause(int delay_ms) {
     clock_ms_ += delay_ms;
 }
 
+void HeadlessHost::HoldText(bool text) {
+    if (text) {
+        if (text_since_ms_ < 0) {
+            text_since_ms_ = MovieClockMs();
+        }
+        return;
+    }
+    if (text_since_ms_ >= 0) {
+        held_ms_ += std::max<int64_t>(0, text_since_ms_ + kMovieTextMs - MovieClockMs());
+        text_since_ms_ = -1;
+    }
+}
+
 void HeadlessHost::TraceTone() {
     if (trace_ != nullptr) {
         std::fprintf(trace_, "tone %d %" PRId64 "\n", tone_hz_, clock_ms_ - tone_start_ms_);
@@ -80,6 +95,7 @@ void HeadlessHost::Finish(int exit_code) {
         std::fflush(trace_);
     }
     if (movie_ != nullptr) {
+        HoldText(false);
         movie_->Finish(MovieClockMs() + kMovieEndMs);
     }
 }

@@ -30,6 +30,12 @@ int UsageError(const std::string& message) {
     return host::kUsageError;
 }
 
+// A file named on the command line that cannot be used: the message alone.
+int FileError(const std::string& message) {
+    std::fprintf(stderr, "affine-demo-headless: %s\n", message.c_str());
+    return host::kUsageError;
+}
+
 struct FileCloser {
     void operator()(std::FILE* f) const {
         if (f != nullptr) {
@@ -47,7 +53,7 @@ int main(int argc, char** argv) {
             std::fputs(host::kHeadlessUsage, stdout);
             return 0;
         }
-        return UsageError(exit->Message);
+        return exit->ShowUsage ? UsageError(exit->Message) : FileError(exit->Message);
     }
     host::RunOptions& options = std::get<host::RunOptions>(parsed);
     host::KeyScript script = host::ParseKeyScript(options.ScriptText);
@@ -68,21 +74,21 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(options.OutDir, ec);
     if (!std::filesystem::is_directory(options.OutDir, ec)) {
-        return UsageError("--out: cannot create '" + options.OutDir.string() + "'");
+        return FileError("--out: cannot create '" + options.OutDir.string() + "'");
     }
     std::unique_ptr<std::FILE, FileCloser> trace;
     if (!options.TracePath.empty()) {
         trace.reset(std::fopen(options.TracePath.c_str(), "w"));
         if (!trace) {
-            return UsageError("--trace: cannot write '" + options.TracePath +
-                              "': " + std::strerror(errno));
+            return FileError("--trace: cannot write '" + options.TracePath +
+                             "': " + std::strerror(errno));
         }
     }
     std::optional<host::GifMovie> movie;
     if (!options.MoviePath.empty()) {
         movie.emplace(options.MoviePath);
         if (!movie->Error().empty()) {
-            return UsageError("--movie: cannot write " + movie->Error());
+            return FileError("--movie: cannot write " + movie->Error());
         }
     }
     host::HeadlessHost host(std::move(*script.Steps), options.OutDir, trace.get());

@@ -1,7 +1,9 @@
-// affine-demo [PICTURE]: the demonstrator in a window. PICTURE (any
-// picture the converter reads; a PCX as it is) is served to the program as
-// "my.pcx"; without it, "my.pcx" is looked up in the process's current
-// directory. Pictures dropped on the window are served the same way.
+// affine-demo [--default PICTURE] [PICTURE]: the demonstrator in a window.
+// PICTURE (any picture the converter reads; a PCX as it is) is served to the
+// program as "my.pcx"; without it the --default one is (the menu entry's demo
+// picture, for a start from the menu with no file), and without either
+// "my.pcx" is looked up in the process's current directory. Pictures
+// dropped on the window are served the same way.
 // Exit status: the program's own (0 after Esc or closing the window, 255
 // after Ctrl+Break); 1 when PICTURE cannot be read or no window can be
 // opened; 64 for a bad command line.
@@ -19,10 +21,11 @@ namespace {
 
 constexpr int kUsageError = 64;
 constexpr const char* kUsage =
-    "usage: affine-demo [PICTURE]\n"
+    "usage: affine-demo [--default PICTURE] [PICTURE]\n"
     "Opens the window on PICTURE (JPEG, PNG, WebP, GIF, HEIC, AVIF, netpbm or PCX),\n"
-    "converted in memory and served to the program as my.pcx; without it, on my.pcx\n"
-    "in the current directory. A picture dropped on the window is shown at once.\n"
+    "converted in memory and served to the program as my.pcx; without it, on the\n"
+    "--default picture, or else on my.pcx in the current directory. A picture\n"
+    "dropped on the window is shown at once.\n"
     "Window keys: Alt+Enter or F11 fullscreen, Ctrl+F6 sharp or whole-number scaling,\n"
     "Ctrl+F5 screenshot (capture/imageNNNN.png), Ctrl+Break (Ctrl+Pause, or\n"
     "Ctrl+ScrollLock) break, closing the window ends like Esc.\n"
@@ -39,6 +42,7 @@ int UsageError(const std::string& message) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> pictures;
+    std::string default_picture;
     bool options_done = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -46,6 +50,11 @@ int main(int argc, char** argv) {
             pictures.emplace_back(arg);
         } else if (arg == "--") {
             options_done = true;
+        } else if (arg == "--default") {
+            if (i + 1 >= argc) {
+                return UsageError("--default needs a picture");
+            }
+            default_picture = argv[++i];
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -55,6 +64,9 @@ int main(int argc, char** argv) {
     }
     if (pictures.size() > 1) {
         return UsageError("takes one picture at most (got '" + pictures[1] + "' too)");
+    }
+    if (pictures.empty() && !default_picture.empty()) {
+        pictures.push_back(default_picture);
     }
     host::LoadedPicture picture;
     if (!pictures.empty()) {

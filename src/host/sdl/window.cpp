@@ -1,8 +1,15 @@
 #include "host/sdl/window.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
+
+#if AFFINE_HAVE_WAYLAND
+#include <wayland-client-core.h>
+#endif
 
 namespace host::sdl {
 
@@ -13,6 +20,34 @@ constexpr const char* kTitle = "affine-demo";
 // kSettleMs.
 constexpr Uint64 kSettleMs = 1000;
 constexpr int kSettlePollMs = 20;
+
+#if AFFINE_HAVE_WAYLAND
+std::atomic<bool> wayland_quiet{false};
+
+void WaylandLog(const char* format, va_list args) {
+    if (!wayland_quiet) {
+        std::vfprintf(stderr, format, args);
+    }
+}
+#endif
+
+// Without a display libwayland-client, which SDL loads to try Wayland, writes
+// a line of its own ("XDG_RUNTIME_DIR is invalid ...") before SDL gives up;
+// the program's own line says it all. Its later lines, about a display that
+// was there, still come through.
+Uint32 QuietVideoInit() {
+#if AFFINE_HAVE_WAYLAND
+    wayland_quiet = true;
+    wl_log_set_handler_client(&WaylandLog);
+#endif
+    return SDL_INIT_VIDEO;
+}
+
+void EndQuietVideoInit() {
+#if AFFINE_HAVE_WAYLAND
+    wayland_quiet = false;
+#endif
+}
 
 // The shown width of a picture row at height scale k, rounded.
 int ShownWidth(int width, int aspect_x, int aspect_y, int k) {
@@ -101,7 +136,8 @@ WindowSize FirstWindowSize(int desktop_width, int desktop_height) {
     return {std::max(kMinWindowWidth, unit * 4), std::max(kMinWindowHeight, unit * 3)};
 }
 
-Window::Window(int scale) : video_(SDL_INIT_VIDEO) {
+Window::Window(int scale) : video_(QuietVideoInit()) {
+    EndQuietVideoInit();
     if (!video_.Ok()) {
         ThrowSdlError("cannot open a window (is there a display?)");
     }
