@@ -123,7 +123,8 @@ void DecodePicture() {
     // into the globals when it ends: stores to global bytes might alias
     // anything, and would make the compiler reload everything at every
     // display byte. Only RefillBuffer, called between blocks, sees
-    // DataPosition meanwhile.
+    // DataPosition meanwhile. The closures below are inlined by force:
+    // left as calls (Clang does that), they keep all of that in memory.
     uint16_t position = 0;
     uint16_t row = static_cast<uint16_t>(WindowTop);
     uint8_t plane = 0;
@@ -134,7 +135,7 @@ void DecodePicture() {
     const uint8_t visible = VisibleBytes;
     const uint8_t left_mask = LeftMask;
     const uint8_t right_mask = RightMask;
-    auto next_byte = [&position] {
+    auto next_byte = [&position]() __attribute__((always_inline)) {
         if (position >= DataAreaSize) [[unlikely]] {
             DataPosition = position;
             RefillBuffer();
@@ -142,36 +143,65 @@ void DecodePicture() {
         }
         return PictureBuffer.Data[position++];
     };
+    // The value of the next display byte: from the run under way, or from
+    // the next run in the data.
+    auto next_value = [&]() __attribute__((always_inline)) {
+        while (run_count == 0) {
+            const uint8_t byte = next_byte();
+            if (byte < kRunFlag) {
+                run_value = byte;
+                run_count = 1;
+            } else {
+                run_count = byte & kCountBits;
+                run_value = next_byte();
+            }
+        }
+        --run_count;
+        return run_value;
+    };
 
     for (;;) {
         machine::OutIndexed(machine::kSequencer, machine::kMapMaskIndex,
                             static_cast<uint8_t>(1u << plane));
-        column = 0;
         uint8_t bit_mask = MaskAt(1, visible, left_mask, right_mask);
         SetBitMask(bit_mask);
-        for (uint16_t i = 0; i < bytes_per_line; ++i) {
-            while (run_count == 0) {
-                const uint8_t byte = next_byte();
-                if (byte < kRunFlag) {
-                    run_value = byte;
-                    run_count = 1;
-                } else {
-                    run_count = byte & kCountBits;
-                    run_value = next_byte();
-                }
-            }
-            ++column;
-            const uint8_t mask = MaskAt(column, visible, left_mask, right_mask);
+        // The byte at position column + 1 under mask (none stored with 0),
+        // the Bit Mask set just before the store that needs it.
+        auto store = [&](uint8_t mask) __attribute__((always_inline)) {
+            const uint8_t value = next_value();
             if (mask != 0) {
                 if (mask != bit_mask) {
                     bit_mask = mask;
                     SetBitMask(bit_mask);
                 }
                 machine::ReadDisplay(offset);  // loads the latches
-                machine::WriteDisplay(offset, run_value);
+                machine::WriteDisplay(offset, value);
             }
             ++offset;
-            --run_count;
+            ++column;
+        };
+        // The row in stretches of one mask: the left edge byte, the inner
+        // bytes, the right edge byte, the bytes right of the screen; the
+        // inner ones after the second have the Bit Mask set already.
+        column = 0;
+        store(bit_mask);
+        if (visible > 1) {
+            if (visible > 2) {
+                store(0xFF);
+                while (column < visible - 1) {
+                    const uint8_t value = next_value();
+                    machine::ReadDisplay(offset);  // loads the latches
+                    machine::WriteDisplay(offset, value);
+                    ++offset;
+                    ++column;
+                }
+            }
+            store(right_mask);
+        }
+        while (column < bytes_per_line) {
+            next_value();
+            ++offset;
+            ++column;
         }
         offset = static_cast<uint16_t>(offset - bytes_per_line);
         if (++plane == 4) {

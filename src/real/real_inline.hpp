@@ -179,7 +179,10 @@ using Pattern = __m128i;
 
 [[gnu::always_inline]] inline __m128i AsVector(double d) {
 #if defined(__clang__)
-    return _mm_castpd_si128(_mm_set_sd(d));
+    // Lane 1 left undefined: with _mm_set_sd alone, Clang zeroes it after
+    // every product and sum.
+    const __m128d low = _mm_set_sd(d);
+    return _mm_castpd_si128(__builtin_shufflevector(low, low, 0, -1));
 #else
     __m128i v;  // the same register; the upper half is never read
     asm("" : "=x"(v) : "0"(d));
