@@ -92,6 +92,9 @@ class Demo:
         self.keys_sent = 0
         self.wait_for_line("first-present")
         self.window = self.find_window()
+        # Keys go to the window because it has the focus, not because the
+        # pointer happens to be over it.
+        self.xdotool("windowfocus", "--sync", self.window)
 
     def find_window(self, timeout=TIMEOUT):
         """The program's window. xdotool's search walks every window on the
@@ -381,13 +384,15 @@ def case_fullscreen(args, display, directory):
     if not shutil.which("openbox") or not shutil.which("xprop"):
         raise Skip("openbox or xprop not installed (the fullscreen test needs a window manager;"
                    " Debian: openbox x11-utils)")
-    wm = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=display.name),
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wm_log_path = os.path.join(directory, "openbox.txt")
+    with open(wm_log_path, "w") as wm_log:
+        wm = subprocess.Popen(["openbox", "--sm-disable"],
+                              env=dict(os.environ, DISPLAY=display.name),
+                              stdout=wm_log, stderr=subprocess.STDOUT)
     try:
-        wait_for_window_manager(display, wm)
+        wait_for_window_manager(display, wm, wm_log_path)
         demo = Demo(args, display, directory)
         try:
-            demo.xdotool("windowfocus", "--sync", demo.window)
             keys = ["Return"] + MOVES + ["Return"] + TARGET[:20] + ["Return"]
             demo.press(keys)
             _, snapshot = headless_snapshot(args, directory, keys)
@@ -413,13 +418,15 @@ def case_fullscreen(args, display, directory):
         wm.wait(timeout=10)
 
 
-def wait_for_window_manager(display, wm, timeout=TIMEOUT):
+def wait_for_window_manager(display, wm, log_path, timeout=TIMEOUT):
     """Waits until the window manager has taken the display: it names its
     check window on the root window. A window mapped before that would not
     be managed."""
     deadline = time.monotonic() + timeout
     while True:
-        check(wm.poll() is None, f"the window manager ended ({wm.returncode})")
+        if wm.poll() is not None:
+            with open(log_path) as f:
+                raise Failure(f"the window manager ended ({wm.returncode}):\n{f.read()}")
         result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
                                 env=dict(os.environ, DISPLAY=display.name), capture_output=True,
                                 text=True, timeout=TIMEOUT)
