@@ -384,13 +384,8 @@ def case_fullscreen(args, display, directory):
     if not shutil.which("openbox") or not shutil.which("xprop"):
         raise Skip("openbox or xprop not installed (the fullscreen test needs a window manager;"
                    " Debian: openbox x11-utils)")
-    wm_log_path = os.path.join(directory, "openbox.txt")
-    with open(wm_log_path, "w") as wm_log:
-        wm = subprocess.Popen(["openbox", "--sm-disable"],
-                              env=dict(os.environ, DISPLAY=display.name),
-                              stdout=wm_log, stderr=subprocess.STDOUT)
+    wm = start_window_manager(display, directory)
     try:
-        wait_for_window_manager(display, wm, wm_log_path)
         demo = Demo(args, display, directory)
         try:
             keys = ["Return"] + MOVES + ["Return"] + TARGET[:20] + ["Return"]
@@ -418,22 +413,34 @@ def case_fullscreen(args, display, directory):
         wm.wait(timeout=10)
 
 
-def wait_for_window_manager(display, wm, log_path, timeout=TIMEOUT):
-    """Waits until the window manager has taken the display: it names its
-    check window on the root window. A window mapped before that would not
-    be managed."""
-    deadline = time.monotonic() + timeout
-    while True:
-        if wm.poll() is not None:
-            with open(log_path) as f:
-                raise Failure(f"the window manager ended ({wm.returncode}):\n{f.read()}")
-        result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                                env=dict(os.environ, DISPLAY=display.name), capture_output=True,
-                                text=True, timeout=TIMEOUT)
-        if "window id #" in result.stdout:
-            return
-        check(time.monotonic() < deadline, "the window manager did not take the display")
-        time.sleep(0.05)
+def start_window_manager(display, directory, tries=3, timeout=TIMEOUT):
+    """openbox, once it has taken the display: it names its check window on
+    the root window (a window mapped before that would not be managed). One
+    that ends before that, as openbox now and then does on a loaded machine,
+    is started again; what it said is printed."""
+    log_path = os.path.join(directory, "openbox.txt")
+    for attempt in range(1, tries + 1):
+        with open(log_path, "w") as log:
+            wm = subprocess.Popen(["openbox", "--sm-disable"],
+                                  env=dict(os.environ, DISPLAY=display.name),
+                                  stdout=log, stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + timeout
+        while wm.poll() is None:
+            result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                    env=dict(os.environ, DISPLAY=display.name),
+                                    capture_output=True, text=True, timeout=TIMEOUT)
+            if "window id #" in result.stdout:
+                return wm
+            if time.monotonic() > deadline:
+                wm.kill()
+                wm.wait()
+                raise Failure("the window manager did not take the display")
+            time.sleep(0.05)
+        with open(log_path) as f:
+            said = f.read()
+        print(f"the window manager ended ({wm.returncode}) before it took the display "
+              f"(try {attempt} of {tries}):\n{said}")
+    raise Failure(f"the window manager ended {tries} times before it took the display")
 
 
 def case_close(args, display, directory):
