@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -256,6 +257,59 @@ TEST(Colours, DiffusionKeepsTheLight) {
     };
     EXPECT_TRUE(whites(plain) == 0.0 || whites(plain) == 1.0);
     EXPECT_NEAR(whites(dithered), pcx_tool::ToLinear(128), 0.005);
+}
+
+TEST(Colours, FlatColoursNearAScreenColourKeepIt) {
+    // Four flat quadrants of 150x100, each a shade (or a few levels) off a
+    // screen colour, through the whole default conversion (scaled, so the
+    // quadrants meet in blended rows the palette must also serve). Each
+    // quadrant must come out almost entirely as its nearest screen colour:
+    // the error diffusion may mix in a little of a neighbour, but neither
+    // the error owed at the borders nor the tiny error of each pixel may
+    // settle a flat area on another colour.
+    struct Case {
+        std::array<Rgb, 4> Quadrants;  // top left, top right, bottom left, bottom right
+    };
+    const Case cases[] = {
+        {{{{254, 0, 0}, {0, 0, 254}, {0, 254, 0}, {255, 0, 0}}}},
+        {{{{254, 0, 0}, {0, 0, 254}, {0, 254, 0}, {255, 255, 255}}}},
+        {{{{254, 0, 0}, {0, 0, 254}, {0, 254, 0}, {1, 1, 1}}}},
+        {{{{170, 170, 170}, {0, 0, 254}, {0, 254, 0}, {255, 0, 0}}}},
+        {{{{254, 0, 0}, {0, 254, 0}, {0, 0, 254}, {255, 0, 0}}}},
+        {{{{84, 84, 84}, {171, 0, 0}, {0, 86, 169}, {255, 255, 1}}}},
+        // A few levels further, where a little mixing is right.
+        {{{{88, 85, 85}, {3, 3, 88}, {170, 173, 170}, {0, 170, 5}}}},
+        {{{{0, 0, 4}, {253, 0, 0}, {0, 252, 0}, {85, 89, 170}}}},
+    };
+    for (const Case& c : cases) {
+        Image picture{300, 200, std::vector<Rgb>(300 * 200)};
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 300; ++x) {
+                picture.At(x, y) = c.Quadrants[(y >= 100) * 2 + (x >= 150)];
+            }
+        }
+        const pcx_tool::IndexedImage out = pcx_tool::Convert(picture, {});
+        ASSERT_EQ(out.Width, 616);
+        for (int q = 0; q < 4; ++q) {
+            const Rgb source = c.Quadrants[q];
+            const pcx_tool::EgaColour nearest{static_cast<std::uint8_t>((source.Red + 42) / 85),
+                                              static_cast<std::uint8_t>((source.Green + 42) / 85),
+                                              static_cast<std::uint8_t>((source.Blue + 42) / 85)};
+            int pixels = 0;
+            int kept = 0;
+            for (int y = 0; y < out.Height; ++y) {
+                for (int x = 0; x < out.Width; ++x) {
+                    if ((y >= out.Height / 2) * 2 + (x >= out.Width / 2) == q) {
+                        ++pixels;
+                        kept += out.Colours[out.At(x, y)] == nearest;
+                    }
+                }
+            }
+            EXPECT_GE(kept, pixels * 95 / 100)
+                << "(" << +source.Red << "," << +source.Green << "," << +source.Blue
+                << "): " << 100.0 * kept / pixels << "% as its screen colour";
+        }
+    }
 }
 
 }  // namespace

@@ -130,8 +130,9 @@ Image CropToScreen(const Image& source);
 // colours gets the nearest screen colour of each.
 Palette ChoosePalette(const Image& picture);
 
-// Nearest palette colour in CIELAB, with serpentine Floyd-Steinberg error
-// diffusion when dither is set.
+// Nearest palette colour in CIELAB; when dither is set, serpentine
+// Floyd-Steinberg error diffusion in linear light instead, each pixel taking
+// the colour nearest in linear light to what it is owed.
 IndexedImage Quantize(const Image& picture, const Palette& palette, bool dither);
 
 struct ConvertOptions {

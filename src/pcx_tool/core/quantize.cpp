@@ -1,8 +1,13 @@
-// Mapping pixels to the palette. Each pixel takes the palette colour nearest
-// in CIELAB; with dithering, what it misses by (in linear light, so that the
-// mixture keeps the picture's brightness) is passed on to the pixels not yet
-// done by the Floyd-Steinberg weights, the rows running left to right and
-// right to left in turn so that no drift builds up along one direction.
+// Mapping pixels to the palette. Without dithering each pixel takes the
+// palette colour nearest in CIELAB. With dithering, what a pixel misses by
+// (in linear light, so that the mixture keeps the picture's brightness) is
+// passed on to the pixels not yet done by the Floyd-Steinberg weights, the
+// rows running left to right and right to left in turn so that no drift
+// builds up along one direction; and the colour is then chosen nearest in
+// linear light too, by the same measure as the error it leaves. A choice by
+// another measure need not pay the owed error back: a flat area can then
+// settle on a colour that is not its own (a green a shade off full green
+// drawn in light yellow-green), the error it leaves held steady for good.
 #include <algorithm>
 #include <array>
 
@@ -31,14 +36,32 @@ struct PaletteSpace {
     }
 
     std::uint8_t Nearest(const Lab& colour) const {
-        int best = 0;
-        float best_distance = 0;
-        for (int i = 0; i < kPaletteSize; ++i) {
+        return NearestBy([&](int i) {
             const float dl = colour.L - Labs[i].L;
             const float da = colour.A - Labs[i].A;
             const float db = colour.B - Labs[i].B;
-            const float distance = dl * dl + da * da + db * db;
-            if (i == 0 || distance < best_distance) {
+            return dl * dl + da * da + db * db;
+        });
+    }
+
+    std::uint8_t NearestInLight(const Linear& colour) const {
+        return NearestBy([&](int i) {
+            const float dr = colour.Red - Lights[i].Red;
+            const float dg = colour.Green - Lights[i].Green;
+            const float db = colour.Blue - Lights[i].Blue;
+            return dr * dr + dg * dg + db * db;
+        });
+    }
+
+  private:
+    // The first palette entry with the least distance (squared) to it.
+    template <typename Distance>
+    static std::uint8_t NearestBy(Distance distance_to) {
+        int best = 0;
+        float best_distance = distance_to(0);
+        for (int i = 1; i < kPaletteSize; ++i) {
+            const float distance = distance_to(i);
+            if (distance < best_distance) {
                 best = i;
                 best_distance = distance;
             }
@@ -53,16 +76,32 @@ void MapPlainly(const Image& picture, const PaletteSpace& space, IndexedImage& o
     }
 }
 
-// The error carried on may take a colour somewhat beyond black or white, or
-// the error after a light pixel next to dark ones would be cut off and the
-// area come out too light; bounded, so that colours the palette cannot
-// reach do not pile it up without end.
-float Bound(float wanted) {
-    return std::clamp(wanted, -0.5f, 1.5f);
-}
+// Per component, the least and the most the palette can show. A pixel is
+// asked for no more than that: error beyond it could never be paid back and
+// would only pile up and spill into the next area.
+struct Reach {
+    Linear Least{1, 1, 1};
+    Linear Most{0, 0, 0};
+
+    explicit Reach(const PaletteSpace& space) {
+        for (const Linear& l : space.Lights) {
+            Least = {std::min(Least.Red, l.Red), std::min(Least.Green, l.Green),
+                     std::min(Least.Blue, l.Blue)};
+            Most = {std::max(Most.Red, l.Red), std::max(Most.Green, l.Green),
+                    std::max(Most.Blue, l.Blue)};
+        }
+    }
+
+    Linear Bound(const Linear& wanted) const {
+        return {std::clamp(wanted.Red, Least.Red, Most.Red),
+                std::clamp(wanted.Green, Least.Green, Most.Green),
+                std::clamp(wanted.Blue, Least.Blue, Most.Blue)};
+    }
+};
 
 void MapWithDiffusion(const Image& picture, const PaletteSpace& space, IndexedImage& out) {
     const int width = picture.Width;
+    const Reach reach(space);
     // Errors owed to this row and to the next, one slot of margin each side.
     std::vector<Linear> here(static_cast<std::size_t>(width) + 2);
     std::vector<Linear> next(here.size());
@@ -74,12 +113,10 @@ void MapWithDiffusion(const Image& picture, const PaletteSpace& space, IndexedIm
             const int x = forward ? n : width - 1 - n;
             const Rgb& p = picture.At(x, y);
             const Linear& owed = here[x + 1];
-            const Linear wanted{Bound(ToLinear(p.Red) + owed.Red),
-                                Bound(ToLinear(p.Green) + owed.Green),
-                                Bound(ToLinear(p.Blue) + owed.Blue)};
-            const std::uint8_t index = space.Nearest(LabFromLinear(
-                std::clamp(wanted.Red, 0.0f, 1.0f), std::clamp(wanted.Green, 0.0f, 1.0f),
-                std::clamp(wanted.Blue, 0.0f, 1.0f)));
+            const Linear wanted =
+                reach.Bound({ToLinear(p.Red) + owed.Red, ToLinear(p.Green) + owed.Green,
+                             ToLinear(p.Blue) + owed.Blue});
+            const std::uint8_t index = space.NearestInLight(wanted);
             out.At(x, y) = index;
             const Linear& got = space.Lights[index];
             const Linear error{wanted.Red - got.Red, wanted.Green - got.Green,
