@@ -11,6 +11,18 @@ struct PlaceCase {
     int PrescaleWidth, PrescaleHeight;
 };
 
+// The placement a case asks for, named by the case in a failure.
+void ExpectPlaced(const Placement& p, const PlaceCase& c) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.Width << "x" << c.Height << " in " << c.OutputWidth << "x" << c.OutputHeight);
+    EXPECT_EQ(p.Target.x, c.Target.x);
+    EXPECT_EQ(p.Target.y, c.Target.y);
+    EXPECT_EQ(p.Target.w, c.Target.w);
+    EXPECT_EQ(p.Target.h, c.Target.h);
+    EXPECT_EQ(p.PrescaleWidth, c.PrescaleWidth);
+    EXPECT_EQ(p.PrescaleHeight, c.PrescaleHeight);
+}
+
 TEST(Placement, WholeScalesLetterboxedAndTextAtFourToThree) {
     const PlaceCase cases[] = {
         // Graphics: square pixels, the largest whole scale, centred.
@@ -27,16 +39,9 @@ TEST(Placement, WholeScalesLetterboxedAndTextAtFourToThree) {
         {720, 400, 20, 27, 2560, 1440, {480, 120, 1600, 1200}, 2160, 1200},
     };
     for (const PlaceCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.Width << "x" << c.Height << " in " << c.OutputWidth
-                                          << "x" << c.OutputHeight);
         const Placement p =
             PlaceScreen(c.Width, c.Height, c.AspectX, c.AspectY, c.OutputWidth, c.OutputHeight);
-        EXPECT_EQ(p.Target.x, c.Target.x);
-        EXPECT_EQ(p.Target.y, c.Target.y);
-        EXPECT_EQ(p.Target.w, c.Target.w);
-        EXPECT_EQ(p.Target.h, c.Target.h);
-        EXPECT_EQ(p.PrescaleWidth, c.PrescaleWidth);
-        EXPECT_EQ(p.PrescaleHeight, c.PrescaleHeight);
+        ExpectPlaced(p, c);
     }
 }
 
@@ -67,15 +72,8 @@ TEST(Placement, SharpFillsOneFourToThreeAreaForTextAndGraphics) {
         {720, 400, 20, 27, 1920, 1080, {240, 0, 1440, 1080}, 1440, 1200},
     };
     for (const PlaceCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.Width << "x" << c.Height << " in " << c.OutputWidth
-                                          << "x" << c.OutputHeight);
         const Placement p = PlaceSharp(c.Width, c.Height, c.OutputWidth, c.OutputHeight);
-        EXPECT_EQ(p.Target.x, c.Target.x);
-        EXPECT_EQ(p.Target.y, c.Target.y);
-        EXPECT_EQ(p.Target.w, c.Target.w);
-        EXPECT_EQ(p.Target.h, c.Target.h);
-        EXPECT_EQ(p.PrescaleWidth, c.PrescaleWidth);
-        EXPECT_EQ(p.PrescaleHeight, c.PrescaleHeight);
+        ExpectPlaced(p, c);
     }
 }
 
