@@ -33,12 +33,11 @@ namespace {
 
 using host::NullHost;
 
-using Planes = std::array<std::array<uint8_t, machine::kPlaneSize>, 4>;
-
 std::string directory;
 NullHost null_host;
 machine::Machine* pc = nullptr;
-Planes pattern;
+// What display memory holds before every load, the hidden part included.
+machine::PlaneMemory* pattern_memory = nullptr;
 
 void Check(bool ok, const char* what) {
     if (!ok) {
@@ -97,9 +96,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     directory = templ;
     std::atexit(RemoveDirectory);
     pc = new machine::Machine(null_host, directory);
+    pattern_memory = new machine::PlaneMemory;
     for (int p = 0; p < 4; ++p) {
         for (int o = 0; o < machine::kPlaneSize; ++o) {
-            pattern[p][o] = static_cast<uint8_t>(o * 7 + (o >> 8) * 13 + p * 0x35);
+            (*pattern_memory)[p][o] = static_cast<uint8_t>(o * 7 + (o >> 8) * 13 + p * 0x35);
         }
     }
     return 0;
@@ -108,25 +108,29 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 namespace {
 
 // Loads the picture in m with the checks above; data and size are the bytes
-// of "my.pcx" as the loader sees them.
+// of "my.pcx" as the loader sees them. Display memory is compared as the
+// VGA model holds it, a word per offset with plane p in byte p, so that the
+// checks cost little next to the load.
 void LoadAndCheck(machine::Machine& m, const uint8_t* data, size_t size, bool must_accept) {
     picture::Reset();
     display::Reset();
     machine::Run(m, [] { display::SetMode(true, 0x12); });
-    m.Video().Planes = pattern;
-    const machine::Vga before = m.Video();
+    m.Video().Planes = *pattern_memory;
+    const auto palette_before = m.Video().Attr.Palette;
+    const machine::GraphicsController graphics_before = m.Video().Gc;
+    const uint8_t map_mask_before = m.Video().Seq.MapMask;
 
     Check(machine::Run(m, [] { picture::ShowPicture(); }) == 0, "the load ended the program");
     Check(m.OpenFileCount() == 0, "a file was left open");
 
-    const machine::Vga& after = m.Video();
+    machine::Vga& after = m.Video();
     const Window w = ExpectedWindow(data, size);
     if (!w.Accepted) {
-        Check(std::memcmp(&after.Planes, &before.Planes, sizeof before.Planes) == 0,
-              "a refused file changed display memory");
-        Check(after.Attr.Palette == before.Attr.Palette, "a refused file changed the palette");
-        Check(after.Gc.GraphicsMode == before.Gc.GraphicsMode &&
-                  after.Gc.BitMask == before.Gc.BitMask && after.Seq.MapMask == before.Seq.MapMask,
+        Check(after.Planes == *pattern_memory, "a refused file changed display memory");
+        Check(after.Attr.Palette == palette_before, "a refused file changed the palette");
+        Check(after.Gc.GraphicsMode == graphics_before.GraphicsMode &&
+                  after.Gc.BitMask == graphics_before.BitMask &&
+                  after.Seq.MapMask == map_mask_before,
               "a refused file changed the registers");
         Check(!must_accept, "a converted picture was refused by the loader");
         return;
@@ -139,34 +143,33 @@ void LoadAndCheck(machine::Machine& m, const uint8_t* data, size_t size, bool mu
               "a palette register differs from the colour map");
     }
     Check(after.Attr.Index == 0x20, "the palette was not handed back to the display");
-    // Row by row with memcmp, so that the checks cost little next to the load.
+    const uint32_t* old_words = &pattern_memory->Word(0);
+    const uint32_t* new_words = &after.Planes.Word(0);
     const int first = w.Left / 8, last = w.Right / 8;
-    auto edge_ok = [](uint8_t old_byte, uint8_t new_byte, uint8_t allowed) {
-        return ((old_byte ^ new_byte) & ~allowed) == 0;
+    // The bits of a byte, in every plane, that the window covers.
+    auto in_all_planes = [](uint8_t bits) { return bits * 0x01010101u; };
+    auto edge_ok = [](uint32_t old_word, uint32_t new_word, uint32_t allowed) {
+        return ((old_word ^ new_word) & ~allowed) == 0;
     };
-    const uint8_t left_allowed = static_cast<uint8_t>(0xFF >> (w.Left & 7));
-    const uint8_t right_allowed = static_cast<uint8_t>(0xFF << (7 - (w.Right & 7)));
-    const Planes old_planes = before.Planes.ToPlanar();
-    const Planes new_planes = after.Planes.ToPlanar();
-    for (int p = 0; p < 4; ++p) {
-        const uint8_t* old_plane = old_planes[p].data();
-        const uint8_t* new_plane = new_planes[p].data();
-        const size_t above = size_t{80} * w.Top, below = size_t{80} * (w.Bottom + 1);
-        Check(std::memcmp(old_plane, new_plane, above) == 0, "a store above the window");
-        Check(std::memcmp(old_plane + below, new_plane + below, machine::kPlaneSize - below) == 0,
-              "a store below the window or in the hidden part");
-        for (int y = w.Top; y <= w.Bottom; ++y) {
-            const uint8_t* o = old_plane + y * 80;
-            const uint8_t* n = new_plane + y * 80;
-            Check(std::memcmp(o, n, first) == 0, "a store left of the window");
-            Check(std::memcmp(o + last + 1, n + last + 1, 79 - last) == 0,
-                  "a store right of the window");
-            const uint8_t allowed_first =
-                first == last ? static_cast<uint8_t>(left_allowed & right_allowed) : left_allowed;
-            Check(edge_ok(o[first], n[first], allowed_first), "a pixel left of the window changed");
-            Check(edge_ok(o[last], n[last], first == last ? allowed_first : right_allowed),
-                  "a pixel right of the window changed");
-        }
+    const uint8_t left_bits = static_cast<uint8_t>(0xFF >> (w.Left & 7));
+    const uint8_t right_bits = static_cast<uint8_t>(0xFF << (7 - (w.Right & 7)));
+    const uint32_t first_allowed =
+        in_all_planes(first == last ? static_cast<uint8_t>(left_bits & right_bits) : left_bits);
+    const uint32_t last_allowed = first == last ? first_allowed : in_all_planes(right_bits);
+    constexpr size_t kWord = sizeof(uint32_t);
+    const size_t above = size_t{80} * w.Top, below = size_t{80} * (w.Bottom + 1);
+    Check(std::memcmp(old_words, new_words, above * kWord) == 0, "a store above the window");
+    Check(std::memcmp(old_words + below, new_words + below,
+                      (machine::kPlaneSize - below) * kWord) == 0,
+          "a store below the window or in the hidden part");
+    for (int y = w.Top; y <= w.Bottom; ++y) {
+        const uint32_t* o = old_words + y * 80;
+        const uint32_t* n = new_words + y * 80;
+        Check(std::memcmp(o, n, first * kWord) == 0, "a store left of the window");
+        Check(std::memcmp(o + last + 1, n + last + 1, (79 - last) * kWord) == 0,
+              "a store right of the window");
+        Check(edge_ok(o[first], n[first], first_allowed), "a pixel left of the window changed");
+        Check(edge_ok(o[last], n[last], last_allowed), "a pixel right of the window changed");
     }
 }
 

@@ -21,8 +21,8 @@ namespace {
 // What the decoder may hold at once: the whole-picture buffers of a
 // progressive file (two bytes a coefficient) for a 200-megapixel one. The
 // memory manager refuses before allocating beyond it.
-constexpr long kMaxDecoderBytes = 1L << 30;
-constexpr long long kMaxArithmeticPixels = 1LL << 24;
+constexpr long kMaxDecoderBytes = 1L << (30 - kCapShift);
+constexpr long long kMaxArithmeticPixels = 1LL << (24 - kCapShift);
 
 struct ErrorManager {
     jpeg_error_mgr Base;

@@ -21,12 +21,20 @@
 
 namespace pcx_tool {
 
+#if defined(AFFINE_FUZZ_CAPS)
+// Fuzzing builds keep the same checks at a 64th of the sizes, so that a
+// small file claiming the largest picture costs a run milliseconds rather
+// than seconds of filling it in.
+constexpr int kCapShift = 6;
+#else
+constexpr int kCapShift = 0;
+#endif
 // A quarter more than the largest camera pictures (200 megapixels), far
 // below what a forged header could claim.
-constexpr long long kMaxPixels = 1LL << 28;
+constexpr long long kMaxPixels = 1LL << (28 - kCapShift);
 // Decoders that must hold a whole picture (lossless and animated WebP,
 // HEIC and AVIF) take no more than this.
-constexpr long long kMaxWholePixels = 1LL << 26;
+constexpr long long kMaxWholePixels = 1LL << (26 - kCapShift);
 
 // Either a picture or, in Error, why there is none ("no such file ...").
 struct ReadResult {

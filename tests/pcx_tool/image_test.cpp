@@ -175,6 +175,39 @@ TEST(Scaling, FitsTheVisibleScreenKeepingTheAspect) {
     }
 }
 
+// Light back to sRGB rounds to the nearest level: the level above a
+// boundary (the light of a level and a half) from the boundary itself on.
+// The checks go where a mistake in the lookup would show: a few floats
+// either side of every boundary and of every 1/4096 of the range.
+TEST(Scaling, LightRoundsToTheNearestLevel) {
+    std::array<float, 255> boundary;
+    for (int i = 0; i < 255; ++i) {
+        const double v = (i + 0.5) / 255.0;
+        boundary[i] =
+            static_cast<float>(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+    auto want = [&boundary](float x) {
+        return static_cast<int>(std::upper_bound(boundary.begin(), boundary.end(), x) -
+                                boundary.begin());
+    };
+    std::vector<float> points(boundary.begin(), boundary.end());
+    for (int s = 0; s <= 4096; ++s) {
+        points.push_back(static_cast<float>(s) / 4096);
+    }
+    for (float point : points) {
+        float x = point;
+        for (int k = 0; k < 3; ++k) {
+            x = std::nextafter(x, -1.0f);
+        }
+        for (int k = 0; k < 7; ++k, x = std::nextafter(x, 2.0f)) {
+            ASSERT_EQ(pcx_tool::FromLinear(x), want(x)) << x;
+        }
+    }
+    for (float outside : {-1.0f, -0.0f, 1.0f, 2.5f, INFINITY, -INFINITY, NAN}) {
+        EXPECT_EQ(pcx_tool::FromLinear(outside), want(outside)) << outside;
+    }
+}
+
 TEST(Scaling, AveragesAndInterpolatesInLinearLight) {
     for (int v = 0; v < 256; ++v) {
         ASSERT_EQ(pcx_tool::FromLinear(pcx_tool::ToLinear(static_cast<std::uint8_t>(v))), v);

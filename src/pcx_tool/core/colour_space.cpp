@@ -17,6 +17,11 @@ struct SrgbTables {
     std::array<float, 256> Linear{};
     // Linear[i] < Boundary[i] <= Linear[i + 1]: where rounding goes up to i + 1.
     std::array<float, 255> Boundary{};
+    // The level of the least light in each kSteps-th of the range, where the
+    // search for a level starts: boundaries lie at least 1/3295 apart, more
+    // than a step, so the search looks at one or two of them.
+    static constexpr int kSteps = 4096;
+    std::array<std::uint8_t, kSteps> Start{};
 
     SrgbTables() {
         for (int i = 0; i < 256; ++i) {
@@ -24,6 +29,11 @@ struct SrgbTables {
         }
         for (int i = 0; i < 255; ++i) {
             Boundary[i] = static_cast<float>(DecodeSrgb((i + 0.5) / 255.0));
+        }
+        for (int s = 0; s < kSteps; ++s) {
+            const float least = static_cast<float>(s) / kSteps;  // exact: kSteps is a power of 2
+            Start[s] = static_cast<std::uint8_t>(
+                std::upper_bound(Boundary.begin(), Boundary.end(), least) - Boundary.begin());
         }
     }
 };
@@ -45,10 +55,18 @@ float ToLinear(std::uint8_t srgb) {
     return Tables().Linear[srgb];
 }
 
+// The first level whose boundary lies above the light: a binary search over
+// the boundaries gives the same, at a few times the cost for every pixel.
 std::uint8_t FromLinear(float linear) {
-    const auto& boundary = Tables().Boundary;
-    return static_cast<std::uint8_t>(std::upper_bound(boundary.begin(), boundary.end(), linear) -
-                                     boundary.begin());
+    const SrgbTables& tables = Tables();
+    if (!(linear >= 0.0f && linear < 1.0f)) {
+        return linear < 0.0f ? 0 : 255;  // above the range, or not a number
+    }
+    int level = tables.Start[static_cast<int>(linear * SrgbTables::kSteps)];
+    while (level < 255 && !(linear < tables.Boundary[level])) {
+        ++level;
+    }
+    return static_cast<std::uint8_t>(level);
 }
 
 Lab LabFromLinear(float red, float green, float blue) {
