@@ -3,6 +3,7 @@
 // library decodes no smaller), so no more than kMaxWholePixels.
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -34,7 +35,9 @@ ReadResult DecodeHeif(std::span<const std::uint8_t> bytes, Extent extent) {
     if (!context) {
         return Refuse("out of memory for the HEIF reader");
     }
-    heif_context_set_maximum_image_size_limit(context.get(), 1 << 15);
+    // The longest side libheif takes while it reads the file.
+    constexpr int kMaxSide = 1 << (15 - kCapShift / 2);
+    heif_context_set_maximum_image_size_limit(context.get(), kMaxSide);
     heif_error error = heif_context_read_from_memory_without_copy(context.get(), bytes.data(),
                                                                   bytes.size(), nullptr);
     if (error.code != heif_error_Ok) {
@@ -47,13 +50,20 @@ ReadResult DecodeHeif(std::span<const std::uint8_t> bytes, Extent extent) {
     }
     std::unique_ptr<heif_image_handle, HandleCloser> handle(raw_handle);
     PictureBuilder builder(extent);
+    const int stated_width = heif_image_handle_get_width(handle.get());
+    const int stated_height = heif_image_handle_get_height(handle.get());
     // Rotation may exchange the sides later; the number of pixels stays.
-    if (std::string why =
-            builder.Begin(heif_image_handle_get_width(handle.get()),
-                          heif_image_handle_get_height(handle.get()), 1, kMaxWholePixels);
+    if (std::string why = builder.Begin(stated_width, stated_height, 1, kMaxWholePixels);
         !why.empty()) {
         return Refuse(why);
     }
+    // A grid picture is decoded onto a canvas of the size its grid gives,
+    // not the size the file states, which is all that was checked: a few
+    // hundred bytes stating 12x9 asked for 15616x2563. No picture decoded,
+    // canvas or tile, may pass the stated longer side by more than a tile.
+    constexpr int kTileAllowance = 1024;
+    heif_context_set_maximum_image_size_limit(
+        context.get(), std::min(kMaxSide, std::max(stated_width, stated_height) + kTileAllowance));
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     heif_image* raw_image = nullptr;
     error = heif_decode_image(handle.get(), &raw_image, heif_colorspace_RGB,

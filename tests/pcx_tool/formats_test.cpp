@@ -205,6 +205,18 @@ TEST(Formats, BrokenFilesAreRefusedWithTheReason) {
     }
 }
 
+// A HEIF file of 531 bytes that states a 12x9 picture while its grid asks
+// the decoder for a canvas of 15616x2563 (120 MB): refused before the
+// canvas is made, not after.
+TEST(Formats, AHeifGridBeyondItsStatedSizeIsRefused) {
+    const auto file = pcx_test::ReadBytes(AFFINE_TEST_DATA "/grid_beyond_stated_size.heic");
+    ASSERT_FALSE(file.empty());
+    const auto read = pcx_tool::DecodeImage(file, pcx_tool::Extent::Screen);
+    EXPECT_FALSE(read.Picture.has_value());
+    EXPECT_NE(read.Error.find("bad HEIF"), std::string::npos) << read.Error;
+    EXPECT_NE(read.Error.find("15616x2563"), std::string::npos) << read.Error;
+}
+
 // Headers patched to claim a picture far beyond any camera's: each reader
 // refuses on the claim, before it decodes or allocates anything for it.
 TEST(Formats, ForgedSizesAreRefused) {
