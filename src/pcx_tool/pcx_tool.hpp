@@ -22,10 +22,10 @@
 namespace pcx_tool {
 
 #if defined(AFFINE_FUZZ_CAPS)
-// Fuzzing builds keep the same checks at a 64th of the sizes, so that a
+// Fuzzing builds keep the same checks at a 256th of the sizes, so that a
 // small file claiming the largest picture costs a run milliseconds rather
 // than seconds of filling it in.
-constexpr int kCapShift = 6;
+constexpr int kCapShift = 8;
 #else
 constexpr int kCapShift = 0;
 #endif
