@@ -5,22 +5,19 @@ sent while transfers run, the display going away, and floods of keys with
 auto-repeat while transfers run.
 
 usage: fault_test.py CASE --demo BIN --wm-delete BIN
-Exit status 77 (a skip) when Xvfb or xdotool is missing.
+Exit status 77 (a skip) when Xvfb, xdotool or ImageMagick is missing.
 """
 
 import argparse
 import os
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import make_picture  # noqa: E402
-from window_test import SKIP, Demo, Failure, VirtualDisplay, check  # noqa: E402
+from window_test import Demo, Failure, check, run_case  # noqa: E402
 
 # The largest frame the keys allow (Width + Height <= 1000): its transfer
 # takes long enough for things to happen during it.
@@ -199,23 +196,7 @@ def main():
     args = parser.parse_args()
     for name in ["demo", "wm_delete"]:
         setattr(args, name, os.path.abspath(getattr(args, name)))
-    missing = [tool for tool in ["Xvfb", "xdotool"] if not shutil.which(tool)]
-    if missing:
-        print(f"SKIP: {', '.join(missing)} not installed (Debian: xvfb xdotool)")
-        return SKIP
-    with tempfile.TemporaryDirectory(prefix="affine-demo-fault-") as directory:
-        make_picture.write_pcx(os.path.join(directory, "my.pcx"))
-        display = VirtualDisplay()
-        try:
-            CASES[args.case](args, display, directory)
-        except Failure as failure:
-            print(f"FAIL: {failure}")
-            return 1
-        finally:
-            if display.process.poll() is None:
-                display.close()
-    print("ok")
-    return 0
+    return run_case(CASES[args.case], args)
 
 
 if __name__ == "__main__":
