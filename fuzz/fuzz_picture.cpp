@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "display/display.hpp"
-#include "host/host.hpp"
 #include "host/null_host.hpp"
 #include "host/served_picture.hpp"
+#include "machine/host.hpp"
 #include "machine/machine.hpp"
 #include "machine/pc.hpp"
-#include "pcx_tool/pcx_tool.hpp"
 #include "picture/picture.hpp"
+#include "picture_import/picture_import.hpp"
 
 namespace {
 
@@ -191,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const std::vector<uint8_t> served = picture.Pcx;
-    const bool converted = pcx_tool::KindOf({data, size}) != pcx_tool::PictureKind::Pcx;
+    const bool converted = picture_import::KindOf({data, size}) != picture_import::PictureKind::Pcx;
     Check(converted || (served.size() == size && std::memcmp(served.data(), data, size) == 0),
           "a PCX file was not served as it is");
     m.Files().Serve(host::kServedName, std::move(picture.Pcx));

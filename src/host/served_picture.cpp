@@ -1,11 +1,11 @@
 #include "host/served_picture.hpp"
 
-#include "pcx_tool/pcx_tool.hpp"
+#include "picture_import/picture_import.hpp"
 
 namespace host {
 
 LoadedPicture LoadPicture(const std::filesystem::path& path) {
-    pcx_tool::PcxResult pcx = pcx_tool::ReadAsPcx(path, {}, true);
+    picture_import::PcxResult pcx = picture_import::ReadAsPcx(path, {}, true);
     return {std::move(pcx.Bytes), std::move(pcx.Error)};
 }
 

@@ -4,10 +4,10 @@
 
 namespace {
 
-using host::ScriptStep;
+using host::headless::ScriptStep;
 
 std::vector<ScriptStep> Parse(std::string_view text, std::string* error = nullptr) {
-    host::KeyScript script = host::ParseKeyScript(text);
+    host::headless::KeyScript script = host::headless::ParseKeyScript(text);
     EXPECT_EQ(script.Steps.has_value(), script.Error.empty()) << text;
     if (error != nullptr) {
         *error = script.Error;

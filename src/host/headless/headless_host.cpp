@@ -9,7 +9,7 @@
 #include "machine/pc.hpp"
 #include "machine/screen.hpp"
 
-namespace host {
+namespace host::headless {
 
 HeadlessHost::HeadlessHost(std::vector<ScriptStep> steps, std::filesystem::path out_dir,
                            std::FILE* trace)
@@ -100,4 +100,4 @@ void HeadlessHost::Finish(int exit_code) {
     }
 }
 
-}  // namespace host
+}  // namespace host::headless

@@ -6,7 +6,7 @@
 
 #include "machine/keyboard_layout.hpp"
 
-namespace host {
+namespace host::headless {
 
 namespace {
 
@@ -148,4 +148,4 @@ KeyScript ParseKeyScript(std::string_view text) {
     return {std::move(steps), ""};
 }
 
-}  // namespace host
+}  // namespace host::headless

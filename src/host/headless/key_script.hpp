@@ -10,7 +10,7 @@
 
 #include "machine/machine.hpp"
 
-namespace host {
+namespace host::headless {
 
 struct ScriptStep {
     enum class Kind { Key, Break, Snap } Type;
@@ -39,4 +39,4 @@ KeyScript ParseKeyScript(std::string_view text);
 // The keystroke of one key token (no repeat, no snap), if it is one.
 std::optional<ScriptKey> KeyFromToken(std::string_view token);
 
-}  // namespace host
+}  // namespace host::headless

@@ -26,14 +26,14 @@
 namespace {
 
 int UsageError(const std::string& message) {
-    std::fprintf(stderr, "affine-demo-headless: %s\n%s", message.c_str(), host::kHeadlessUsage);
-    return host::kUsageError;
+    std::fprintf(stderr, "affine-demo-headless: %s\n%s", message.c_str(), host::headless::kHeadlessUsage);
+    return host::headless::kUsageError;
 }
 
 // A file named on the command line that cannot be used: the message alone.
 int FileError(const std::string& message) {
     std::fprintf(stderr, "affine-demo-headless: %s\n", message.c_str());
-    return host::kUsageError;
+    return host::headless::kUsageError;
 }
 
 struct FileCloser {
@@ -47,20 +47,20 @@ struct FileCloser {
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto parsed = host::ParseCommandLine(argc, argv);
-    if (const auto* exit = std::get_if<host::ExitAtOnce>(&parsed)) {
+    auto parsed = host::headless::ParseCommandLine(argc, argv);
+    if (const auto* exit = std::get_if<host::headless::ExitAtOnce>(&parsed)) {
         if (exit->Status == 0) {
-            std::fputs(host::kHeadlessUsage, stdout);
+            std::fputs(host::headless::kHeadlessUsage, stdout);
             return 0;
         }
         return exit->ShowUsage ? UsageError(exit->Message) : FileError(exit->Message);
     }
-    host::RunOptions& options = std::get<host::RunOptions>(parsed);
-    host::KeyScript script = host::ParseKeyScript(options.ScriptText);
+    host::headless::RunOptions& options = std::get<host::headless::RunOptions>(parsed);
+    host::headless::KeyScript script = host::headless::ParseKeyScript(options.ScriptText);
     if (!script.Steps) {
         std::fprintf(stderr, "affine-demo-headless: %s: %s\n", options.ScriptName.c_str(),
                      script.Error.c_str());
-        return host::kUsageError;
+        return host::headless::kUsageError;
     }
     host::LoadedPicture picture;
     if (!options.Picture.empty()) {
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
             return FileError("--movie: cannot write " + movie->Error());
         }
     }
-    host::HeadlessHost host(std::move(*script.Steps), options.OutDir, trace.get());
+    host::headless::HeadlessHost host(std::move(*script.Steps), options.OutDir, trace.get());
     host.SetMovie(movie ? &*movie : nullptr);
     machine::Machine machine(host, options.Directory);
     if (!options.Picture.empty()) {

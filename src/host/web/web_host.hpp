@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/host.hpp"
+#include "machine/host.hpp"
 #include "machine/host_view.hpp"
 #include "machine/keyboard.hpp"
 #include "machine/machine.hpp"
@@ -48,7 +48,7 @@ struct KeyAction {
 };
 KeyAction KeyActionOf(std::string_view code, int modifiers);
 
-class WebHost : public Host {
+class WebHost : public machine::Host {
   public:
     WebHost();
 
