@@ -152,7 +152,23 @@ bool DosOpen(const char* name, uint16_t& handle) {
 }
 
 uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count) {
-    return Current().Files().Read(handle, buffer, count);
+    // In pieces, with the host asked in between: a file on a slow disk
+    // takes its time, and the user may leave meanwhile. Each piece delivers
+    // what one read of it would; a short one means the end of the file.
+    constexpr uint16_t kPieceBytes = 16384;
+    Machine& m = Current();
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint16_t delivered = 0;
+    while (delivered < count) {
+        m.Host().Busy();
+        const auto piece = static_cast<uint16_t>(std::min<int>(kPieceBytes, count - delivered));
+        const uint16_t got = m.Files().Read(handle, out + delivered, piece);
+        delivered = static_cast<uint16_t>(delivered + got);
+        if (got < piece) {
+            break;
+        }
+    }
+    return delivered;
 }
 
 void DosClose(uint16_t handle) {

@@ -281,6 +281,28 @@ uint8_t SdlHost::ShiftFlags() {
                                 (keys[SDL_SCANCODE_RSHIFT] ? machine::kRightShiftFlag : 0));
 }
 
+void SdlHost::Busy() {
+    // Pumping costs a round trip to the display at most; a few times a
+    // second is quick enough for a user who closes the window.
+    constexpr Uint64 kPollMs = 50;
+    const Uint64 now = SDL_GetTicks64();
+    if (now - busy_polled_ticks_ < kPollMs) {
+        return;
+    }
+    busy_polled_ticks_ = now;
+    SDL_PumpEvents();
+    SDL_Event events[64];
+    if (SDL_PeepEvents(events, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) {
+        machine::EndProgram(0);
+    }
+    const int n = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < n; ++i) {
+        if (events[i].window.event == SDL_WINDOWEVENT_CLOSE) {
+            machine::EndProgram(0);
+        }
+    }
+}
+
 void SdlHost::SpeakerOn(int tone_hz) {
     audio_.SpeakerOn(tone_hz);
 }

@@ -57,6 +57,10 @@ class SdlHost : public machine::Host {
     void SpeakerOn(int tone_hz) override;
     void SpeakerOff() override;
     void Pause(int delay_ms) override;
+    // While the program reads its picture: closing the window or SIGTERM
+    // (which SDL queues as a quit) ends the run at once, with 0 as closing
+    // does; every other event waits in the queue for the next wait.
+    void Busy() override;
     // Said once on standard error: no picture to show, and where it was
     // looked for.
     void FileNotFound(std::string_view name, const std::filesystem::path& directory) override;
@@ -91,6 +95,7 @@ class SdlHost : public machine::Host {
     Uint64 title_until_ticks_ = 0;  // the title shows a note until then; 0: none
     machine::DosFiles* drop_files_ = nullptr;
     bool told_no_picture_ = false;
+    Uint64 busy_polled_ticks_ = 0;  // when Busy last looked at the events
     std::string title_;  // the status the title shows, when no note is up
 };
 
