@@ -26,7 +26,8 @@
 namespace {
 
 int UsageError(const std::string& message) {
-    std::fprintf(stderr, "affine-demo-headless: %s\n%s", message.c_str(), host::headless::kHeadlessUsage);
+    std::fprintf(stderr, "affine-demo-headless: %s\n%s", message.c_str(),
+                 host::headless::kHeadlessUsage);
     return host::headless::kUsageError;
 }
 

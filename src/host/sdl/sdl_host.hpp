@@ -96,7 +96,7 @@ class SdlHost : public machine::Host {
     machine::DosFiles* drop_files_ = nullptr;
     bool told_no_picture_ = false;
     Uint64 busy_polled_ticks_ = 0;  // when Busy last looked at the events
-    std::string title_;  // the status the title shows, when no note is up
+    std::string title_;             // the status the title shows, when no note is up
 };
 
 }  // namespace host::sdl
