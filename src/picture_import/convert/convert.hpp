@@ -56,6 +56,8 @@ EgaColour FromColourMap(Rgb entry);
 
 // Colour spaces: sRGB bytes, linear light 0..1, CIELAB (D65).
 float ToLinear(std::uint8_t srgb);
+// ToLinear of every byte, for loops over many pixels.
+const std::array<float, 256>& LinearLevels();
 std::uint8_t FromLinear(float linear);  // clamped to 0..1 and rounded
 struct Lab {
     float L = 0;
@@ -112,10 +114,18 @@ class Resampler {
         std::vector<int> Begin;  // source position i owns All[Begin[i], Begin[i + 1])
     };
     static Shares SharesOf(int source, int target);
+    // The same the other way round: what each target position takes from
+    // which source positions, in rising order (Target holds the source).
+    static Shares TakesOf(int source, int target);
+    // row_ added with its weights into the sums of the target rows that
+    // source row y falls in.
+    void AddDown(int y);
 
     int width_;
     int height_;
+    int source_width_;
     Shares across_;
+    Shares across_takes_;  // for whole rows, added up target by target
     Shares down_;
     std::vector<float> row_;   // one source row resampled across, linear RGB
     std::vector<float> sums_;  // the result so far, linear RGB
