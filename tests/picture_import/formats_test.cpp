@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -215,6 +216,80 @@ TEST(Formats, AHeifGridBeyondItsStatedSizeIsRefused) {
     EXPECT_FALSE(read.Picture.has_value());
     EXPECT_NE(read.Error.find("bad HEIF"), std::string::npos) << read.Error;
     EXPECT_NE(read.Error.find("15616x2563"), std::string::npos) << read.Error;
+}
+
+// A GIF of one frame of colour 1 (the second of a two-colour table) on a
+// screen of its own size, whose coded data ends after pixels of it: two
+// pixels after each clear code, so that every code keeps to three bits.
+std::vector<std::uint8_t> OneFrameGif(int screen_w, int screen_h, int frame_w, int frame_h,
+                                      int pixels) {
+    std::vector<std::uint8_t> f = {'G', 'I', 'F', '8', '9', 'a'};
+    auto put16 = [&f](int v) {
+        f.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        f.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    put16(screen_w);
+    put16(screen_h);
+    f.insert(f.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255});  // black, white
+    f.push_back(',');
+    put16(0);
+    put16(0);
+    put16(frame_w);
+    put16(frame_h);
+    f.push_back(0);
+    f.push_back(2);  // LZW minimum code size: clear 4, end 5
+    std::vector<int> codes;
+    for (int n = 0; n < pixels; n += 2) {
+        codes.push_back(4);
+        codes.insert(codes.end(), std::min(2, pixels - n), 1);
+    }
+    codes.push_back(5);
+    std::vector<std::uint8_t> packed;
+    unsigned bits = 0, have = 0;
+    for (int code : codes) {
+        bits |= static_cast<unsigned>(code) << have;
+        for (have += 3; have >= 8; have -= 8, bits >>= 8) {
+            packed.push_back(static_cast<std::uint8_t>(bits & 0xFF));
+        }
+    }
+    if (have > 0) {
+        packed.push_back(static_cast<std::uint8_t>(bits));
+    }
+    for (std::size_t at = 0; at < packed.size(); at += 255) {
+        const std::size_t n = std::min<std::size_t>(255, packed.size() - at);
+        f.push_back(static_cast<std::uint8_t>(n));
+        f.insert(f.end(), packed.begin() + static_cast<std::ptrdiff_t>(at),
+                 packed.begin() + static_cast<std::ptrdiff_t>(at + n));
+    }
+    f.push_back(0);
+    f.push_back(';');
+    return f;
+}
+
+// A frame has a size of its own beside the screen's: it is held to the
+// caps before it is decoded, and only its lines on the screen are decoded.
+TEST(Formats, GifFramesKeepToTheCapsAndTheScreen) {
+    const auto whole = OneFrameGif(2, 2, 2, 2, 4);
+    const auto read = picture_import::DecodeGif(whole);
+    ASSERT_TRUE(read.Picture.has_value()) << read.Error;
+    EXPECT_EQ(read.Picture->Width, 2);
+    EXPECT_EQ(read.Picture->At(1, 1), (Rgb{255, 255, 255}));
+
+    // One pixel of screen, a frame of 2^32 pixels: refused on the claim.
+    const auto huge = picture_import::DecodeGif(OneFrameGif(1, 1, 65535, 65535, 2));
+    EXPECT_FALSE(huge.Picture.has_value());
+    EXPECT_NE(huge.Error.find("frame is too large (65535x65535)"), std::string::npos) << huge.Error;
+
+    // Lines below the screen are not decoded: a frame twice the screen's
+    // height whose data ends with the screen's lines reads whole.
+    const auto tall = picture_import::DecodeGif(OneFrameGif(2, 2, 2, 4, 4));
+    ASSERT_TRUE(tall.Picture.has_value()) << tall.Error;
+    EXPECT_EQ(tall.Picture->Height, 2);
+    EXPECT_EQ(tall.Picture->At(0, 1), (Rgb{255, 255, 255}));
+    // ... while one that ends within them is refused as ever.
+    const auto cut = picture_import::DecodeGif(OneFrameGif(2, 2, 2, 4, 3));
+    EXPECT_FALSE(cut.Picture.has_value());
+    EXPECT_NE(cut.Error.find("bad GIF"), std::string::npos) << cut.Error;
 }
 
 // Headers patched to claim a picture far beyond any camera's: each reader
