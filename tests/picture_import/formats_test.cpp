@@ -181,12 +181,17 @@ TEST(Formats, BrokenFilesAreRefusedWithTheReason) {
     struct Case {
         const char* File;
         const char* Make;
-        std::size_t Keep;  // bytes kept of the file
+        std::size_t Keep;  // bytes kept of the file; 0: a third of it
         const char* Reason;
+        bool EndMarker = false;  // the end-of-picture marker after what is kept
     };
     const Case cases[] = {
         {"a.jpg", "convert areas.png a.jpg", 400, "bad JPEG"},
         {"p.jpg", "convert areas.png -interlace JPEG p.jpg", 400, "bad JPEG"},
+        // Cut, but ending as a whole file does: the decoder would fill the
+        // rest with grey, and only warns.
+        {"a.jpg", "convert areas.png a.jpg", 0, "bad JPEG: Corrupt JPEG data", true},
+        {"p.jpg", "convert areas.png -interlace JPEG p.jpg", 0, "bad JPEG", true},
         {"a.webp", "cwebp -quiet areas.png -o a.webp", 60, "bad WebP"},
         {"l.webp", "cwebp -quiet -lossless areas.png -o l.webp", 40, "bad WebP"},
         {"a.gif", "convert areas.png a.gif", 40, "bad GIF"},
@@ -199,7 +204,10 @@ TEST(Formats, BrokenFilesAreRefusedWithTheReason) {
         ASSERT_EQ(dir.Run("cd '" + dir.Path().string() + "' && " + c.Make).ExitCode, 0);
         auto file = pcx_test::ReadBytes(dir / c.File);
         ASSERT_GT(file.size(), c.Keep);
-        file.resize(c.Keep);
+        file.resize(c.Keep != 0 ? c.Keep : file.size() / 3);
+        if (c.EndMarker) {
+            file.insert(file.end(), {0xFF, 0xD9});
+        }
         const auto read = picture_import::DecodeImage(file, picture_import::Extent::Screen);
         EXPECT_FALSE(read.Picture.has_value());
         EXPECT_NE(read.Error.find(c.Reason), std::string::npos) << read.Error;

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <string>
 
-// jpeglib.h wants size_t and FILE declared before it.
-#include <jerror.h>
+// jpeglib.h wants size_t and FILE declared before it, and jerror.h the
+// configuration that jpeglib.h brings (which warnings there are).
 #include <jpeglib.h>
+// (after it)
+#include <jerror.h>
 #include <libexif/exif-data.h>
 
 #include "picture_import/readers/picture_builder.hpp"
@@ -36,11 +38,28 @@ void KeepError(j_common_ptr info) {
     std::longjmp(errors->Jump, 1);
 }
 
-// Warnings go unheard, but for a file that ends before its picture does:
-// the decoder would fill the rest with grey.
+// Warnings about the coded data are errors: the decoder would go on and
+// fill what it could not decode with grey (a file cut short, even one
+// that ends with the end-of-picture marker, or damaged on the way). The
+// rest go unheard, stray bytes before a marker among them: some cameras
+// write them, and the picture is whole.
 void OnMessage(j_common_ptr info, int level) {
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) {
-        KeepError(info);
+    if (level >= 0) {
+        return;
+    }
+    switch (info->err->msg_code) {
+        case JWRN_JPEG_EOF:
+        case JWRN_HIT_MARKER:
+        case JWRN_HUFF_BAD_CODE:
+#if JPEG_LIB_VERSION >= 70 || defined(D_ARITH_CODING_SUPPORTED)
+        case JWRN_ARITH_BAD_CODE:
+#endif
+        case JWRN_MUST_RESYNC:
+        case JWRN_NOT_SEQUENTIAL:
+        case JWRN_BOGUS_PROGRESSION:
+            KeepError(info);
+        default:
+            break;
     }
 }
 
