@@ -162,6 +162,21 @@ TEST(Formats, PhotosStandUprightInEveryExifOrientation) {
             const bool whole = extent == picture_import::Extent::Whole;
             ExpectAreas(*read.Picture, whole ? 1000 : 616, whole ? 600 : 370, false, 12);
         }
+        // An XMP segment, which shares the EXIF segment's marker, may come
+        // first: the orientation is still found.
+        const std::string xmp = std::string("http://ns.adobe.com/xap/1.0/") + '\0' +
+                                "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+        std::vector<std::uint8_t> with_xmp = {0xFF,
+                                              0xD8,
+                                              0xFF,
+                                              0xE1,
+                                              static_cast<std::uint8_t>((xmp.size() + 2) >> 8),
+                                              static_cast<std::uint8_t>(xmp.size() + 2)};
+        with_xmp.insert(with_xmp.end(), xmp.begin(), xmp.end());
+        with_xmp.insert(with_xmp.end(), file.begin() + 2, file.end());
+        const auto read = picture_import::DecodeImage(with_xmp, picture_import::Extent::Screen);
+        ASSERT_TRUE(read.Picture.has_value()) << read.Error;
+        ExpectAreas(*read.Picture, 616, 370, false, 12);
         // The part the screen shows without scaling is the upright top-left.
         const auto cut = picture_import::DecodeImage(file, picture_import::Extent::TopLeft);
         ASSERT_TRUE(cut.Picture.has_value()) << cut.Error;

@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 // jpeglib.h wants size_t and FILE declared before it, and jerror.h the
@@ -63,22 +64,29 @@ void OnMessage(j_common_ptr info, int level) {
     }
 }
 
+// The orientation of the first EXIF segment that gives one. Other data
+// shares the segment's marker (XMP, written first by some programs), so
+// each one is told by its name.
 int OrientationOf(const jpeg_decompress_struct& info) {
+    constexpr unsigned char kExifName[6] = {'E', 'x', 'i', 'f', 0, 0};
     for (jpeg_saved_marker_ptr m = info.marker_list; m != nullptr; m = m->next) {
-        if (m->marker != JPEG_APP0 + 1 || m->data_length < 6) {
+        if (m->marker != JPEG_APP0 + 1 || m->data_length < sizeof kExifName ||
+            std::memcmp(m->data, kExifName, sizeof kExifName) != 0) {
             continue;
         }
         ExifData* exif = exif_data_new_from_data(m->data, m->data_length);
         if (exif == nullptr) {
             continue;
         }
-        int orientation = 1;
+        int orientation = 0;
         if (ExifEntry* entry = exif_data_get_entry(exif, EXIF_TAG_ORIENTATION);
             entry != nullptr && entry->format == EXIF_FORMAT_SHORT && entry->components >= 1) {
             orientation = exif_get_short(entry->data, exif_data_get_byte_order(exif));
         }
         exif_data_unref(exif);
-        return orientation;
+        if (orientation != 0) {
+            return orientation;
+        }
     }
     return 1;
 }
