@@ -32,11 +32,13 @@ struct Parsed {
 };
 
 Parsed ParseScript(std::string_view text) {
-    host::headless::KeyScript script = host::headless::ParseKeyScript(text);
+    result::Result<std::vector<ScriptStep>> script = host::headless::ParseKeyScript(text);
     Parsed out;
-    out.Ok = script.Steps.has_value();
-    out.Steps = std::move(script.Steps).value_or(std::vector<ScriptStep>{});
-    out.Message = std::move(script.Error);
+    out.Ok = script.Ok();
+    if (script) {
+        out.Steps = std::move(*script);
+    }
+    out.Message = script.Error();
     return out;
 }
 

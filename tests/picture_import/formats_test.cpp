@@ -114,17 +114,17 @@ TEST(Formats, EachGivesItsAreasWhereTheyBelong) {
         ASSERT_EQ(made.ExitCode, 0) << made.Err;
         const auto file = pcx_test::ReadBytes(dir / c.File);
         const auto whole = picture_import::DecodeImage(file);
-        ASSERT_TRUE(whole.Picture.has_value()) << whole.Error;
-        ExpectAreas(*whole.Picture, 200, 100, c.Grey, c.Tolerance);
+        ASSERT_TRUE(whole.Ok()) << whole.Error();
+        ExpectAreas(*whole, 200, 100, c.Grey, c.Tolerance);
         // Scaled while it is read, as the conversion reads it.
         const auto fitted = picture_import::DecodeImage(file, picture_import::Extent::Screen);
-        ASSERT_TRUE(fitted.Picture.has_value()) << fitted.Error;
-        ExpectAreas(*fitted.Picture, 616, 308, c.Grey, c.Tolerance);
+        ASSERT_TRUE(fitted.Ok()) << fitted.Error();
+        ExpectAreas(*fitted, 616, 308, c.Grey, c.Tolerance);
         // And on the screen: each area in its own screen colour.
         if (!c.Grey) {
             const auto pcx = picture_import::MakePcx(file, {true, false}, false);
-            ASSERT_EQ(pcx.Error, "");
-            const auto decoded = pcx_test::DecodePcx(pcx.Bytes);
+            ASSERT_TRUE(pcx.Ok()) << pcx.Error();
+            const auto decoded = pcx_test::DecodePcx(*pcx);
             ASSERT_TRUE(decoded.has_value());
             Image shown{decoded->Width, decoded->Height, {}};
             for (std::uint8_t index : decoded->Index) {
@@ -157,19 +157,19 @@ TEST(Formats, PhotosStandUprightInEveryExifOrientation) {
         const auto file = pcx_test::ReadBytes(dir / name);
         for (const auto extent : {picture_import::Extent::Whole, picture_import::Extent::Screen}) {
             const auto read = picture_import::DecodeImage(file, extent);
-            ASSERT_TRUE(read.Picture.has_value()) << read.Error;
+            ASSERT_TRUE(read.Ok()) << read.Error();
             const bool whole = extent == picture_import::Extent::Whole;
-            ExpectAreas(*read.Picture, whole ? 1000 : 616, whole ? 600 : 370, false, 12);
+            ExpectAreas(*read, whole ? 1000 : 616, whole ? 600 : 370, false, 12);
         }
         // The part the screen shows without scaling is the upright top-left.
         const auto cut = picture_import::DecodeImage(file, picture_import::Extent::TopLeft);
-        ASSERT_TRUE(cut.Picture.has_value()) << cut.Error;
-        ASSERT_EQ(cut.Picture->Width, 616);
-        ASSERT_EQ(cut.Picture->Height, 432);
-        EXPECT_TRUE(Near(cut.Picture->At(100, 100), kTopLeft, 12));
-        EXPECT_TRUE(Near(cut.Picture->At(600, 100), kTopRight, 12));
-        EXPECT_TRUE(Near(cut.Picture->At(100, 420), kBottomLeft, 12));
-        EXPECT_TRUE(Near(cut.Picture->At(600, 420), kBottomRight, 12));
+        ASSERT_TRUE(cut.Ok()) << cut.Error();
+        ASSERT_EQ(cut->Width, 616);
+        ASSERT_EQ(cut->Height, 432);
+        EXPECT_TRUE(Near(cut->At(100, 100), kTopLeft, 12));
+        EXPECT_TRUE(Near(cut->At(600, 100), kTopRight, 12));
+        EXPECT_TRUE(Near(cut->At(100, 420), kBottomLeft, 12));
+        EXPECT_TRUE(Near(cut->At(600, 420), kBottomRight, 12));
     }
 }
 
@@ -200,8 +200,8 @@ TEST(Formats, BrokenFilesAreRefusedWithTheReason) {
         ASSERT_GT(file.size(), c.Keep);
         file.resize(c.Keep);
         const auto read = picture_import::DecodeImage(file, picture_import::Extent::Screen);
-        EXPECT_FALSE(read.Picture.has_value());
-        EXPECT_NE(read.Error.find(c.Reason), std::string::npos) << read.Error;
+        EXPECT_FALSE(read.Ok());
+        EXPECT_NE(read.Error().find(c.Reason), std::string::npos) << read.Error();
     }
 }
 
@@ -212,9 +212,9 @@ TEST(Formats, AHeifGridBeyondItsStatedSizeIsRefused) {
     const auto file = pcx_test::ReadBytes(AFFINE_TEST_DATA "/grid_beyond_stated_size.heic");
     ASSERT_FALSE(file.empty());
     const auto read = picture_import::DecodeImage(file, picture_import::Extent::Screen);
-    EXPECT_FALSE(read.Picture.has_value());
-    EXPECT_NE(read.Error.find("bad HEIF"), std::string::npos) << read.Error;
-    EXPECT_NE(read.Error.find("15616x2563"), std::string::npos) << read.Error;
+    EXPECT_FALSE(read.Ok());
+    EXPECT_NE(read.Error().find("bad HEIF"), std::string::npos) << read.Error();
+    EXPECT_NE(read.Error().find("15616x2563"), std::string::npos) << read.Error();
 }
 
 // Headers patched to claim a picture far beyond any camera's: each reader
@@ -309,8 +309,8 @@ TEST(Formats, ForgedSizesAreRefused) {
         SCOPED_TRACE(c.Name);
         for (const auto extent : {picture_import::Extent::Whole, picture_import::Extent::Screen}) {
             const auto read = picture_import::DecodeImage(c.File, extent);
-            EXPECT_FALSE(read.Picture.has_value());
-            EXPECT_NE(read.Error.find(c.Reason), std::string::npos) << read.Error;
+            EXPECT_FALSE(read.Ok());
+            EXPECT_NE(read.Error().find(c.Reason), std::string::npos) << read.Error();
         }
     }
 }
