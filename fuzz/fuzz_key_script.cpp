@@ -124,7 +124,8 @@ Expected Read(std::string_view text) {
         } else if (const auto key = host::headless::KeyFromToken(base)) {
             step = ScriptStep{ScriptStep::Kind::Key, key->Key, key->ShiftFlags};
         }
-        if (bad || !step || static_cast<size_t>(count) > host::headless::kMaxScriptSteps - out.Steps) {
+        if (bad || !step ||
+            static_cast<size_t>(count) > host::headless::kMaxScriptSteps - out.Steps) {
             out.Bad = token;
             return out;
         }
