@@ -175,8 +175,8 @@ TEST(Formats, PhotosStandUprightInEveryExifOrientation) {
         with_xmp.insert(with_xmp.end(), xmp.begin(), xmp.end());
         with_xmp.insert(with_xmp.end(), file.begin() + 2, file.end());
         const auto read = picture_import::DecodeImage(with_xmp, picture_import::Extent::Screen);
-        ASSERT_TRUE(read.Picture.has_value()) << read.Error;
-        ExpectAreas(*read.Picture, 616, 370, false, 12);
+        ASSERT_TRUE(read.Ok()) << read.Error();
+        ExpectAreas(*read, 616, 370, false, 12);
         // The part the screen shows without scaling is the upright top-left.
         const auto cut = picture_import::DecodeImage(file, picture_import::Extent::TopLeft);
         ASSERT_TRUE(cut.Ok()) << cut.Error();
@@ -294,25 +294,26 @@ std::vector<std::uint8_t> OneFrameGif(int screen_w, int screen_h, int frame_w, i
 TEST(Formats, GifFramesKeepToTheCapsAndTheScreen) {
     const auto whole = OneFrameGif(2, 2, 2, 2, 4);
     const auto read = picture_import::DecodeGif(whole);
-    ASSERT_TRUE(read.Picture.has_value()) << read.Error;
-    EXPECT_EQ(read.Picture->Width, 2);
-    EXPECT_EQ(read.Picture->At(1, 1), (Rgb{255, 255, 255}));
+    ASSERT_TRUE(read.Ok()) << read.Error();
+    EXPECT_EQ(read->Width, 2);
+    EXPECT_EQ(read->At(1, 1), (Rgb{255, 255, 255}));
 
     // One pixel of screen, a frame of 2^32 pixels: refused on the claim.
     const auto huge = picture_import::DecodeGif(OneFrameGif(1, 1, 65535, 65535, 2));
-    EXPECT_FALSE(huge.Picture.has_value());
-    EXPECT_NE(huge.Error.find("frame is too large (65535x65535)"), std::string::npos) << huge.Error;
+    EXPECT_FALSE(huge.Ok());
+    EXPECT_NE(huge.Error().find("frame is too large (65535x65535)"), std::string::npos)
+        << huge.Error();
 
     // Lines below the screen are not decoded: a frame twice the screen's
     // height whose data ends with the screen's lines reads whole.
     const auto tall = picture_import::DecodeGif(OneFrameGif(2, 2, 2, 4, 4));
-    ASSERT_TRUE(tall.Picture.has_value()) << tall.Error;
-    EXPECT_EQ(tall.Picture->Height, 2);
-    EXPECT_EQ(tall.Picture->At(0, 1), (Rgb{255, 255, 255}));
+    ASSERT_TRUE(tall.Ok()) << tall.Error();
+    EXPECT_EQ(tall->Height, 2);
+    EXPECT_EQ(tall->At(0, 1), (Rgb{255, 255, 255}));
     // ... while one that ends within them is refused as ever.
     const auto cut = picture_import::DecodeGif(OneFrameGif(2, 2, 2, 4, 3));
-    EXPECT_FALSE(cut.Picture.has_value());
-    EXPECT_NE(cut.Error.find("bad GIF"), std::string::npos) << cut.Error;
+    EXPECT_FALSE(cut.Ok());
+    EXPECT_NE(cut.Error().find("bad GIF"), std::string::npos) << cut.Error();
 }
 
 // Headers patched to claim a picture far beyond any camera's: each reader

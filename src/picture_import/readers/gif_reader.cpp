@@ -97,7 +97,7 @@ Result<Image> DecodeGif(std::span<const std::uint8_t> bytes, Extent extent) {
         // The frame has a size of its own, which the screen's does not
         // bound: held to the same cap before a line of it is decoded.
         if (static_cast<long long>(frame.Width) > kMaxPixels / frame.Height) {
-            return Refuse("the GIF's first frame is too large (" + std::to_string(frame.Width) +
+            return Fail("the GIF's first frame is too large (" + std::to_string(frame.Width) +
                           "x" + std::to_string(frame.Height) + ")");
         }
         // Interlaced frames come as every 8th line from 0, every 8th from 4,
