@@ -45,9 +45,27 @@ def write_png(path, width, height, depth, colour_type, row, interlaced=False):
                 chunk(b"IEND", b""))
 
 
-def rgb_png(path, width, height):
+def rgb_png(path, width, height, colour=(40, 120, 200)):
     """An 8-bit RGB PNG of one colour, what the encoders below start from."""
-    write_png(path, width, height, 8, 2, bytes([40, 120, 200]) * width)
+    write_png(path, width, height, 8, 2, bytes(colour) * width)
+
+
+def gradient_png(path, width, height):
+    """An 8-bit RGB PNG of every colour a gradient gives: no palette
+    shrinks what a lossless encoding holds of it, and it codes small."""
+    pack = zlib.compressobj(9)
+    parts = []
+    for y in range(height):
+        row = bytearray(3 * width)
+        row[0::3] = bytes(x & 0xFF for x in range(width))
+        row[1::3] = bytes([y & 0xFF]) * width
+        row[2::3] = bytes((x + y) & 0xFF for x in range(width))
+        parts.append(pack.compress(b"\0" + bytes(row)))
+    parts.append(pack.flush())
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", b"".join(parts)) +
+                chunk(b"IEND", b""))
 
 
 def ppm_into(command, width, height, path):
@@ -165,10 +183,34 @@ def make(name, path, scratch):
     elif name == "webp_lossless_8192.webp":
         rgb_png(scratch, 8192, 8192)
         subprocess.run(["cwebp", "-quiet", "-lossless", scratch, "-o", path], check=True)
-    elif name == "webp_animated_8192.webp":
-        rgb_png(scratch, 8192, 8192)
-        subprocess.run(["img2webp", "-q", "50", "-lossy", scratch, scratch, "-o", path],
+    elif name == "progressive_420_9000.jpg":
+        ppm_into(["cjpeg", "-progressive", "-sample", "2x2"], 9000, 9000, path)
+    elif name == "webp_lossless_7800.webp":
+        gradient_png(scratch, 7800, 7800)
+        subprocess.run(["cwebp", "-quiet", "-lossless", "-z", "1", scratch, "-o", path],
+                       check=True)
+    elif name == "webp_animated_lossy_16383.webp":
+        second = scratch + ".2.png"
+        rgb_png(scratch, 16383, 16383)
+        rgb_png(second, 16383, 16383, (200, 40, 120))
+        subprocess.run(["img2webp", "-lossy", "-q", "30", scratch, second, "-o", path],
                        check=True, stdout=subprocess.DEVNULL)
+        os.remove(second)
+    elif name == "heic_5568.heic":
+        rgb_png(scratch, 5568, 5568)
+        subprocess.run(["heif-enc", "-q", "30", scratch, "-o", path], check=True,
+                       stdout=subprocess.DEVNULL)
+    elif name == "avif_444_5568.avif":
+        rgb_png(scratch, 5568, 5568)
+        subprocess.run(["avifenc", "--speed", "10", "-y", "444", scratch, path], check=True,
+                       stdout=subprocess.DEVNULL)
+    elif name == "webp_animated_8192.webp":
+        second = scratch + ".2.png"
+        rgb_png(scratch, 8192, 8192)
+        rgb_png(second, 8192, 8192, (200, 40, 120))
+        subprocess.run(["img2webp", "-lossless", scratch, second, "-o", path],
+                       check=True, stdout=subprocess.DEVNULL)
+        os.remove(second)
     elif name == "avif_8192.avif":
         rgb_png(scratch, 8192, 8192)
         subprocess.run(["avifenc", "--speed", "10", scratch, path], check=True,
@@ -177,6 +219,13 @@ def make(name, path, scratch):
         rgb_png(scratch, 8192, 8192)
         subprocess.run(["heif-enc", "-q", "30", scratch, "-o", path], check=True,
                        stdout=subprocess.DEVNULL)
+    elif name in ("sparse_1500m.png", "sparse_1500m.jpg", "sparse_1500m.pcx"):
+        # A signature and nothing: 1.5 GB that take no room on the disk.
+        head = {"png": b"\x89PNG\r\n\x1a\n", "jpg": b"\xff\xd8\xff\xe0",
+                "pcx": bytes([10, 5, 1, 1]) + bytes(124)}[name[-3:]]
+        with open(path, "wb") as f:
+            f.write(head)
+            f.truncate(1500 * 1000 * 1000)
     elif name == "heic_grid_8192x1_canvas_9215.heic":
         forged_grid(path, (8192, 1), (9215, 9215), GRID_TEMPLATE)
     else:
@@ -186,9 +235,12 @@ def make(name, path, scratch):
 NAMES = [
     "png16_rgba_16384.png", "png8_rgb_interlaced_16384.png", "p4_16384.pbm",
     "baseline_420_16384.jpg", "progressive_420_16384.jpg", "progressive_444_16384.jpg",
-    "progressive_420_8192.jpg", "gif_16384.gif", "gif_frame_beyond_screen.gif",
-    "webp_lossy_16383.webp", "webp_lossless_8192.webp", "webp_animated_8192.webp",
-    "avif_8192.avif", "heic_8192.heic", "heic_grid_8192x1_canvas_9215.heic",
+    "progressive_420_8192.jpg", "progressive_420_9000.jpg", "gif_16384.gif",
+    "gif_frame_beyond_screen.gif", "webp_lossy_16383.webp", "webp_lossless_8192.webp",
+    "webp_lossless_7800.webp", "webp_animated_8192.webp", "webp_animated_lossy_16383.webp",
+    "avif_8192.avif", "avif_444_5568.avif", "heic_8192.heic", "heic_5568.heic",
+    "heic_grid_8192x1_canvas_9215.heic", "sparse_1500m.png", "sparse_1500m.jpg",
+    "sparse_1500m.pcx",
 ]
 
 

@@ -35,6 +35,13 @@ constexpr long long kMaxPixels = 1LL << (28 - kCapShift);
 // Decoders that must hold a whole picture (lossless and animated WebP,
 // HEIC and AVIF) take no more than this.
 constexpr long long kMaxWholePixels = 1LL << (26 - kCapShift);
+// What reading one picture may take at most, in memory: the file, the
+// decoder's buffers and what the reader keeps, so that a process that
+// converts a picture stays within 256 MB. Each reader works out what its
+// decoder will hold for the picture the header claims, and refuses one
+// that would pass the budget before decoding it, saying what it would
+// need (PictureBuilder::Afford); the caps above come on top.
+constexpr long long kMemoryBudgetBytes = (256LL << 20) >> kCapShift;
 
 using result::Fail;
 using result::Result;
@@ -76,9 +83,20 @@ Result<Image> DecodeGif(std::span<const std::uint8_t> bytes, Extent extent = Ext
 Result<Image> DecodeWebp(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
 Result<Image> DecodeHeif(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
 
-// The whole file, or why not (the system's message). A file whose first
-// block shows no kind of picture is read no further: that is all a reader
-// looks at to refuse it.
+// The program's loader reads its file in blocks, 50128 bytes (the header
+// and the first block of data) and then 50000 at a time, and stops once
+// it has taken twice what its window yields (see picture/decode.cpp): the
+// largest window, 480 rows of four planes of 254 bytes, takes 975360 of
+// the data, in 20 blocks. No byte of a PCX file beyond these is ever read.
+constexpr std::size_t kMostPcxBytesRead = 128 + 20 * 50000;
+
+// What of a file a picture of its kind can need, or why it cannot be read
+// (the system's message, or one of ours). The first block is read first
+// and the kind told from it: a file that shows no kind of picture is read
+// no further (that is all a reader looks at to refuse it), a PCX file only
+// as far as the program's loader reads (kMostPcxBytesRead), a WebP file as
+// far as its RIFF header says, and a file larger than the memory budget
+// is refused before its bytes are read.
 Result<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path);
 
 Result<Image> ReadImage(const std::filesystem::path& path, Extent extent = Extent::Whole);

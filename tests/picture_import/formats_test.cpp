@@ -483,8 +483,11 @@ TEST(Formats, CapsHoldAtTheirExactBounds) {
         {"PNG scaled, a row more", png(16384, 16385), Extent::Screen, "too large (16384x16385)"},
         {"PNG whole, at the cap", png(8192, 8192), Extent::Whole, "bad PNG"},
         {"PNG whole, a row more", png(8192, 8193), Extent::Whole, "too large (8192x8193)"},
-        // Lossless WebP is held whole even when it is scaled.
-        {"lossless WebP scaled, at the cap", webp(8192, 8192), Extent::Screen, "bad WebP"},
+        // Lossless WebP is held whole even when it is scaled, four bytes a
+        // pixel: at its cap it needs more than the memory budget.
+        {"lossless WebP scaled, within the budget", webp(7000, 7000), Extent::Screen, "bad WebP"},
+        {"lossless WebP scaled, at the cap", webp(8192, 8192), Extent::Screen,
+         "lossless WebP too large: 8192x8192 needs 292 MB"},
         {"lossless WebP scaled, a row more", webp(8192, 8193), Extent::Screen,
          "too large (8192x8193)"},
     };

@@ -100,6 +100,11 @@ Result<Image> DecodeGif(std::span<const std::uint8_t> bytes, Extent extent) {
             return Fail("the GIF's first frame is too large (" + std::to_string(frame.Width) +
                           "x" + std::to_string(frame.Height) + ")");
         }
+        // A line of the frame, and as the builder takes it.
+        if (Result<void> afforded = builder.Afford("GIF", 4LL * frame.Width, bytes.size());
+            !afforded) {
+            return Fail(afforded.Error());
+        }
         // Interlaced frames come as every 8th line from 0, every 8th from 4,
         // every 4th from 2, every 2nd from 1. Lines below the screen show
         // nothing: decoding stops after the last line that lands on it
@@ -120,7 +125,7 @@ Result<Image> DecodeGif(std::span<const std::uint8_t> bytes, Extent extent) {
                 }
             }
         }
-        // Nor do the pixels right of it.
+        // Nor are the pixels right of it mapped.
         const int across = std::min(frame.Width, std::max(0, gif->SWidth - frame.Left));
         std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
         std::vector<Rgb> row(line.size());

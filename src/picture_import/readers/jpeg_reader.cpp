@@ -21,10 +21,10 @@ namespace picture_import {
 
 namespace {
 
-// What the decoder may hold at once: the whole-picture buffers of a
-// progressive file (two bytes a coefficient) for a 200-megapixel one. The
-// memory manager refuses before allocating beyond it.
-constexpr long kMaxDecoderBytes = 1L << (30 - kCapShift);
+// What the decoder may hold at once, should a file need more than its
+// header let us work out: the memory manager refuses before allocating
+// beyond it.
+constexpr long kMaxDecoderBytes = kMemoryBudgetBytes;
 constexpr long long kMaxArithmeticPixels = 1LL << (24 - kCapShift);
 
 struct ErrorManager {
@@ -162,6 +162,28 @@ bool DecodeRows(jpeg_decompress_struct* info, ErrorManager* errors,
                        std::to_string(info->image_height) + ")";
             return false;
         }
+    }
+    // A file of several scans (progressive, or one scan per component) is
+    // held whole as coefficients: 64 of two bytes to a block, each
+    // component's blocks filling whole units of its sampling. Every file
+    // has rows of samples besides, a band of units high.
+    long long held = 0;
+    for (int c = 0; c < info->num_components; ++c) {
+        const jpeg_component_info& component = info->comp_info[c];
+        const long long h = component.h_samp_factor, v = component.v_samp_factor;
+        const long long across = (component.width_in_blocks + h - 1) / h * h;
+        const long long down = (component.height_in_blocks + v - 1) / v * v;
+        if (jpeg_has_multiple_scans(info)) {
+            held += across * down * DCTSIZE2 * static_cast<long long>(sizeof(JCOEF));
+        }
+        held += across * DCTSIZE * v * DCTSIZE * 3;
+    }
+    *refused =
+        builder->Afford(jpeg_has_multiple_scans(info) ? "progressive JPEG" : "JPEG", held,
+                        bytes.size())
+            .Error();
+    if (!refused->empty()) {
+        return false;
     }
     const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
     info->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;

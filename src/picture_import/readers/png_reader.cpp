@@ -55,6 +55,11 @@ bool DecodeRows(png_structp png, png_infop info, PictureBuilder* builder,
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
     *refused = builder->Begin(width, height).Error();
+    if (refused->empty()) {
+        // A row at 16 bits a sample, and as the builder takes it.
+        const auto* source = static_cast<const PngSource*>(png_get_io_ptr(png));
+        *refused = builder->Afford("PNG", 16LL * width, source->Bytes.size()).Error();
+    }
     if (!refused->empty()) {
         return false;
     }
