@@ -71,6 +71,28 @@ bool ParseCount(std::string_view digits, int& count) {
 
 }  // namespace
 
+std::string QuotedToken(std::string_view token) {
+    std::string out = "'";
+    for (size_t i = 0; i < token.size() && i < kShownTokenBytes; ++i) {
+        const auto c = static_cast<unsigned char>(token[i]);
+        if (c == '\\' || c == '\'') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    if (token.size() > kShownTokenBytes) {
+        out += "...";
+    }
+    return out + "'";
+}
+
 std::optional<ScriptKey> KeyFromToken(std::string_view token) {
     bool shift = false;
     if (token.size() > 6 && token.substr(0, 6) == "Shift+") {
@@ -120,8 +142,8 @@ result::Result<std::vector<ScriptStep>> ParseKeyScript(std::string_view text) {
         const auto star = token.rfind('*');
         if (star != std::string_view::npos && star > 0) {
             if (!ParseCount(token.substr(star + 1), count)) {
-                return result::Fail("line " + std::to_string(line) + ": bad repeat count in '" +
-                                    std::string(token) + "'");
+                return result::Fail("line " + std::to_string(line) + ": bad repeat count in " +
+                                    QuotedToken(token));
             }
             base = token.substr(0, star);
         }
@@ -135,13 +157,13 @@ result::Result<std::vector<ScriptStep>> ParseKeyScript(std::string_view text) {
             step.Key = key->Key;
             step.ShiftFlags = key->ShiftFlags;
         } else {
-            return result::Fail("line " + std::to_string(line) + ": unknown key '" +
-                                std::string(token) + "'");
+            return result::Fail("line " + std::to_string(line) + ": unknown key " +
+                                QuotedToken(token));
         }
         if (static_cast<size_t>(count) > kMaxScriptSteps - steps.size()) {
-            return result::Fail("line " + std::to_string(line) + ": '" + std::string(token) +
-                                "' makes the script longer than " +
-                                std::to_string(kMaxScriptSteps) + " steps");
+            return result::Fail("line " + std::to_string(line) + ": " + QuotedToken(token) +
+                                " makes the script longer than " + std::to_string(kMaxScriptSteps) +
+                                " steps");
         }
         steps.insert(steps.end(), static_cast<size_t>(count), step);
     }
