@@ -79,7 +79,8 @@ while read -r picture; do
             result=$(sed -n '1s/^affine-demo-pcx: [^:]*: //p' "$dir/said")
             result=${result:-failed}
         fi
-        read -r kib seconds <"$stats"
+        # The last line: before it, GNU time says when the status is not 0.
+        read -r kib seconds < <(tail -n 1 "$stats")
         mark=""
         if [ "$kib" -gt "$budget_kib" ] || awk -v s="$seconds" -v b="$budget_s" 'BEGIN { exit !(s > b) }'; then
             mark="  OVER BUDGET"

@@ -5,7 +5,8 @@
 // Lossless pictures and the alpha of lossy ones are held whole by the
 // decoder while it decodes, so they take no more than kMaxWholePixels. Of
 // an animation, the first frame as it shows on the canvas, decoded as a
-// still picture is: the animation decoder would hold two whole canvases.
+// still picture is and held to the same caps: the animation decoder would
+// hold two whole canvases.
 #include <webp/decode.h>
 #include <webp/demux.h>
 
@@ -126,19 +127,27 @@ Result<void> DecodeInto(std::span<const std::uint8_t> bits, PictureBuilder& buil
 // black where the frame leaves it uncovered.
 Result<Image> FirstFrame(std::span<const std::uint8_t> bytes, Extent extent) {
     const WebPData data{bytes.data(), bytes.size()};
+    WebPBitstreamFeatures features;
     std::unique_ptr<WebPDemuxer, DemuxCloser> demux(WebPDemux(&data));
     if (!demux) {
         return Bad("the animation is broken");
     }
     const int width = static_cast<int>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH));
     const int height = static_cast<int>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT));
+    // The frame decides what is held whole, as for a still picture.
     PictureBuilder builder(extent);
-    if (Result<void> begun = builder.Begin(width, height, 1, kMaxWholePixels); !begun) {
-        return Fail(begun.Error());
-    }
     WebPIterator frame;
     if (!WebPDemuxGetFrame(demux.get(), 1, &frame)) {
         return Bad("the first frame is broken");
+    }
+    const bool held_whole =
+        WebPGetFeatures(frame.fragment.bytes, frame.fragment.size, &features) != VP8_STATUS_OK ||
+        features.format != 1 || features.has_alpha;
+    if (Result<void> begun =
+            builder.Begin(width, height, 1, held_whole ? kMaxWholePixels : kMaxPixels);
+        !begun) {
+        WebPDemuxReleaseIterator(&frame);
+        return Fail(begun.Error());
     }
     const Result<void> decoded =
         DecodeInto({frame.fragment.bytes, frame.fragment.size}, builder, extent, frame.x_offset,
