@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "picture_import/picture_import.hpp"
@@ -314,6 +315,72 @@ TEST(Formats, GifFramesKeepToTheCapsAndTheScreen) {
     const auto cut = picture_import::DecodeGif(OneFrameGif(2, 2, 2, 4, 3));
     EXPECT_FALSE(cut.Ok());
     EXPECT_NE(cut.Error().find("bad GIF"), std::string::npos) << cut.Error();
+}
+
+// Pictures within the caps whose decoders would hold more than the memory
+// budget: refused before decoding, saying what they would need.
+TEST(Formats, PicturesBeyondTheMemoryBudgetAreRefusedFirst) {
+    REQUIRE_TOOLS();
+    ScratchDir dir;
+    MakeAreas(dir);
+    // A progressive JPEG holds every coefficient: 12000x12000 at 4:2:0 is
+    // 430 MB of them. The file is padded so that its size could code them.
+    ASSERT_EQ(dir.Run("cd '" + dir.Path().string() + "' && convert areas.png -interlace JPEG " +
+                      "-sampling-factor 2x2 p.jpg")
+                  .ExitCode,
+              0);
+    auto jpeg = pcx_test::ReadBytes(dir / "p.jpg");
+    for (std::size_t i = 0; i + 8 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC2) {
+            for (int at : {5, 7}) {
+                jpeg[i + at] = 12000 >> 8;
+                jpeg[i + at + 1] = 12000 & 0xFF;
+            }
+            break;
+        }
+    }
+    jpeg.resize(jpeg.size() + 600000, 0);
+    // A grid stating 8192x1 whose canvas is 9215x9215.
+    auto heif = pcx_test::ReadBytes(AFFINE_TEST_DATA "/grid_beyond_stated_size.heic");
+    ASSERT_FALSE(heif.empty());
+    auto find = [&heif](const char* type, bool last) {
+        std::size_t found = std::string::npos;
+        for (std::size_t i = 0; i + 4 <= heif.size(); ++i) {
+            if (std::memcmp(&heif[i], type, 4) == 0) {
+                found = i;
+                if (!last) {
+                    break;
+                }
+            }
+        }
+        return found;
+    };
+    const std::size_t ispe = find("ispe", true), idat = find("idat", false);
+    ASSERT_NE(ispe, std::string::npos);
+    ASSERT_NE(idat, std::string::npos);
+    const std::uint8_t stated[8] = {0, 0, 0x20, 0, 0, 0, 0, 1};
+    std::memcpy(&heif[ispe + 8], stated, 8);
+    const std::uint8_t canvas[4] = {0x23, 0xFF, 0x23, 0xFF};
+    std::memcpy(&heif[idat + 8], canvas, 4);
+    struct Case {
+        const char* Name;
+        const std::vector<std::uint8_t>& File;
+        const char* Reason;
+    };
+    const Case cases[] = {
+        {"progressive JPEG", jpeg, "progressive JPEG too large: 12000x12000 needs 4"},
+        {"HEIF grid", heif,
+         "bad HEIF: the picture is drawn on a canvas of 9215x9215, larger than the 8192x1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const auto extent :
+             {picture_import::Extent::Screen, picture_import::Extent::TopLeft}) {
+            const auto read = picture_import::DecodeImage(c.File, extent);
+            EXPECT_FALSE(read.Ok());
+            EXPECT_NE(read.Error().find(c.Reason), std::string::npos) << read.Error();
+        }
+    }
 }
 
 // Headers patched to claim a picture far beyond any camera's: each reader
