@@ -59,9 +59,17 @@ void GifMovie::GifCloser::operator()(GifFileType* gif) const {
 }
 
 GifMovie::GifMovie(const std::filesystem::path& path) : path_(path) {
-    // Opened here rather than by giflib, which would make the file private
-    // to its owner whatever the umask allows.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Written under a temporary name (opened here rather than by giflib,
+    // which would make the file private to its owner whatever the umask
+    // allows) and put in place only once it is complete. giflib closes the
+    // descriptor it is given, so it gets one of its own.
+    result::Result<picture_import::PendingFile> file = picture_import::PendingFile::Create(path);
+    if (!file) {
+        status_ = result::Fail(file.Error());
+        return;
+    }
+    file_.emplace(std::move(*file));
+    const int fd = ::dup(file_->Descriptor());
     if (fd < 0) {
         status_ = result::Fail(path.string() + ": " + std::strerror(errno));
         return;
@@ -203,6 +211,10 @@ const result::Result<void>& GifMovie::Finish(int64_t end_ms) {
         status_ = result::Fail(path_.string() +
                                ": the file could not be completed: " + GifErrorString(error));
     }
+    if (status_) {
+        status_ = file_->Commit();
+    }
+    file_.reset();  // an incomplete movie goes with its temporary file
     return status_;
 }
 

@@ -27,7 +27,7 @@ while IFS='|' read -r usage message args; do
   fi
 done <<'TABLE'
 no|--out: cannot create '/proc/x'|--out /proc/x --keys Esc
-no|--trace: cannot write '/nonexistent-dir/t': No such file or directory|--trace /nonexistent-dir/t --keys Esc
+no|--trace: cannot write /nonexistent-dir/t: No such file or directory|--trace /nonexistent-dir/t --keys Esc
 no|--movie: cannot write /nonexistent-dir/m.gif: No such file or directory|--movie /nonexistent-dir/m.gif --keys Esc
 no|cannot read script '/nonexistent-dir/x.keys': No such file or directory|/nonexistent-dir/x.keys
 no|cannot read script '/dev/zero': a device, not a key script file (- reads the script from standard input)|/dev/zero

@@ -11,13 +11,17 @@
 #include "host/gif_writer.hpp"
 #include "host/headless/key_script.hpp"
 #include "machine/host.hpp"
+#include "result/result.hpp"
 
 namespace host::headless {
 
 class HeadlessHost : public machine::Host {
   public:
-    // trace may be null. Snapshots go to out_dir as 001.png, 002.png, ...
-    HeadlessHost(std::vector<ScriptStep> steps, std::filesystem::path out_dir, std::FILE* trace);
+    // trace may be null; trace_name names it in messages. Snapshots go to
+    // out_dir as 001.png, 002.png, ... An output that cannot be written
+    // ends the run at once with kOutputFailed (see Finish).
+    HeadlessHost(std::vector<ScriptStep> steps, std::filesystem::path out_dir, std::FILE* trace,
+                 std::string trace_name = {});
 
     void WaitForInput(machine::HostView& machine) override;
     uint8_t ShiftFlags() override { return shift_flags_; }
@@ -37,14 +41,23 @@ class HeadlessHost : public machine::Host {
     static constexpr int kMovieTextMs = 3000;
 
     // Call once the program has ended: closes a tone still sounding, writes
-    // the exit line and ends the movie.
-    void Finish(int exit_code);
+    // the exit line and ends the movie. Fails, saying which output and why,
+    // when one could not be written, then or during the run; the trace is
+    // the caller's to put in place after it.
+    result::Result<void> Finish(int exit_code);
 
     // Exit status when the script runs out while the program waits.
     static constexpr int kScriptExhausted = 2;
+    // Exit status when a snapshot, the trace or the movie could not be
+    // written (EX_IOERR of sysexits.h).
+    static constexpr int kOutputFailed = 74;
 
   private:
     void TraceTone();
+    // A trace line that could not be written fails the output.
+    void CheckTrace();
+    // Records why and ends the run with kOutputFailed.
+    [[noreturn]] void FailOutput(std::string why);
     int64_t MovieClockMs() const { return clock_ms_ + keys_ * kMovieKeyMs + held_ms_; }
     // Called at each movie frame (text: whether it shows text mode) and at
     // the end: holds the movie's clock when a run of text-mode frames ends
@@ -57,6 +70,9 @@ class HeadlessHost : public machine::Host {
     std::filesystem::path out_dir_;
     int snapshots_ = 0;
     std::FILE* trace_;
+    std::string trace_name_;
+    result::Result<void> output_error_;  // the first output that failed
+    bool finishing_ = false;             // the run is over: nothing to end
     int64_t clock_ms_ = 0;
     int tone_hz_ = 0;  // 0 while the speaker is off
     int64_t tone_start_ms_ = 0;

@@ -22,6 +22,7 @@
 #include "host/headless/headless_host.hpp"
 #include "host/served_picture.hpp"
 #include "machine/machine.hpp"
+#include "picture_import/picture_import.hpp"
 
 namespace {
 
@@ -37,13 +38,6 @@ int FileError(const std::string& message) {
     return host::headless::kUsageError;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f != nullptr) {
-            std::fclose(f);
-        }
-    }
-};
 
 }  // namespace
 
@@ -79,12 +73,20 @@ int main(int argc, char** argv) {
     if (!std::filesystem::is_directory(options.OutDir, ec)) {
         return FileError("--out: cannot create '" + options.OutDir.string() + "'");
     }
-    std::unique_ptr<std::FILE, FileCloser> trace;
+    // Every output is written under a temporary name and put in place only
+    // once it is complete; an incomplete one is removed.
+    picture_import::RemoveTemporariesOnSignals();
+    std::optional<picture_import::PendingFile> trace;
     if (!options.TracePath.empty()) {
-        trace.reset(std::fopen(options.TracePath.c_str(), "w"));
-        if (!trace) {
-            return FileError("--trace: cannot write '" + options.TracePath +
-                             "': " + std::strerror(errno));
+        result::Result<picture_import::PendingFile> file =
+            picture_import::PendingFile::Create(options.TracePath);
+        if (!file) {
+            return FileError("--trace: cannot write " + file.Error());
+        }
+        trace.emplace(std::move(*file));
+        if (trace->Stream() == nullptr) {
+            return FileError("--trace: cannot write " + options.TracePath + ": " +
+                             std::strerror(errno));
         }
     }
     std::optional<host::GifMovie> movie;
@@ -94,7 +96,8 @@ int main(int argc, char** argv) {
             return FileError("--movie: cannot write " + movie->Status().Error());
         }
     }
-    host::headless::HeadlessHost host(std::move(*script), options.OutDir, trace.get());
+    host::headless::HeadlessHost host(std::move(*script), options.OutDir,
+                                      trace ? trace->Stream() : nullptr, options.TracePath);
     host.SetMovie(movie ? &*movie : nullptr);
     machine::Machine machine(host, options.Directory);
     if (!options.Picture.empty()) {
@@ -102,10 +105,15 @@ int main(int argc, char** argv) {
     }
     control::ResetProgram();
     const int exit_code = machine::Run(machine, [] { control::RunProgram(); });
-    host.Finish(exit_code);
-    if (movie && !movie->Status()) {
-        std::fprintf(stderr, "affine-demo-headless: movie not complete: %s\n",
-                     movie->Status().Error().c_str());
+    result::Result<void> written = host.Finish(exit_code);
+    if (written && trace) {
+        if (written = trace->Commit(); !written) {
+            written = result::Fail("--trace: " + written.Error());
+        }
+    }
+    if (!written) {
+        std::fprintf(stderr, "affine-demo-headless: %s\n", written.Error().c_str());
+        return host::headless::HeadlessHost::kOutputFailed;
     }
     return exit_code;
 }

@@ -12,6 +12,7 @@
 #include "host/sdl/key_map.hpp"
 #include "host/sdl/status_title.hpp"
 #include "host/served_picture.hpp"
+#include "picture_import/picture_import.hpp"
 #include "machine/keyboard_layout.hpp"
 #include "machine/pc.hpp"
 
@@ -62,8 +63,10 @@ std::filesystem::path NextCapturePath(const std::filesystem::path& directory, in
         char name[32];
         std::snprintf(name, sizeof name, "image%04d.png", n);
         std::filesystem::path path = directory / "capture" / name;
+        // A name taken by a symlink is taken, whatever it points to.
         std::error_code ec;
-        if (!std::filesystem::exists(path, ec) && !ec) {
+        if (std::filesystem::symlink_status(path, ec).type() ==
+            std::filesystem::file_type::not_found) {
             first_number = n + 1;
             return path;
         }
@@ -256,10 +259,22 @@ void SdlHost::FileNotFound(std::string_view name, const std::filesystem::path& d
 void SdlHost::Screenshot(const machine::HostView& machine) {
     machine::Screen shot;
     machine.Render(shot, machine::BlinkPhase::Visible);
-    const std::filesystem::path path = NextCapturePath(".", next_capture_);
+    const result::Result<std::vector<uint8_t>> png = PalettePng(shot);
+    std::filesystem::path path = NextCapturePath(".", next_capture_);
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    const result::Result<void> written = WritePalettePng(shot, path);
+    // Each file is created anew, never through a symlink and never over
+    // anything there (another process may take a name first: the next one
+    // is tried then).
+    result::Result<void> written = png ? result::Result<void>{} : result::Fail(png.Error());
+    for (int tries = 0; png && tries < 100; ++tries) {
+        written = picture_import::WriteNewFile(path, *png);
+        if (written || std::filesystem::symlink_status(path, ec).type() ==
+                           std::filesystem::file_type::not_found) {
+            break;
+        }
+        path = NextCapturePath(".", next_capture_);
+    }
     const std::string name = path.lexically_normal().string();
     std::string note;
     if (written) {
