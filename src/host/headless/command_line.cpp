@@ -33,7 +33,9 @@ const char* const kHeadlessUsage =
     "  when the program next waits for a key)\n"
     "Exit status: the program's own (0 after Esc, 255 after Break, the error number\n"
     "after a run-time error); 2 when the script runs out while the program waits;\n"
-    "64 for a bad command line or script; 1 when the --picture file cannot be read\n";
+    "64 for a bad command line or script; 1 when the --picture file cannot be read;\n"
+    "74 when a snapshot, the trace or the movie cannot be written (each output is\n"
+    "written whole or not at all)\n";
 
 namespace {
 
