@@ -60,6 +60,7 @@ bool DosFiles::Missing(std::string_view name) const {
 }
 
 bool DosFiles::Open(const char* name, uint16_t& handle) {
+    last_refusal_.reset();
     int slot = -1;
     for (int i = 0; i < kMaxFiles; ++i) {
         if (!files_[i].Open()) {
@@ -83,17 +84,27 @@ bool DosFiles::Open(const char* name, uint16_t& handle) {
     // Look before opening, so that a device is never opened at all (opening
     // one can have effects of its own); the check after the open closes the
     // gap where the name changed in between.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    auto refuse = [&](std::string why) {
+        last_refusal_ = Refusal{path, std::move(why)};
         return false;
+    };
+    auto not_a_file = [](const struct stat& what) {
+        return S_ISDIR(what.st_mode) ? "a folder, not a file" : "not a regular file";
+    };
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return refuse(std::strerror(errno));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return refuse(not_a_file(info));
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        return refuse(std::strerror(errno));
     }
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return false;
+        return refuse("not a regular file");
     }
     files_[slot] = Slot{fd, nullptr, 0};
     handle = static_cast<uint16_t>(kFirstHandle + slot);
@@ -145,7 +156,9 @@ bool DosOpen(const char* name, uint16_t& handle) {
     if (m.Files().Open(name, handle)) {
         return true;
     }
-    if (name != nullptr && name[0] != '\0' && m.Files().Missing(name)) {
+    if (const auto& refusal = m.Files().LastRefusal()) {
+        m.Host().FileNotReadable(name, refusal->Path, refusal->Why);
+    } else if (name != nullptr && name[0] != '\0' && m.Files().Missing(name)) {
         m.Host().FileNotFound(name, m.Files().Directory());
     }
     return false;

@@ -47,6 +47,12 @@ class Host {
     // any case of its name; a host may tell its user.
     virtual void FileNotFound(std::string_view /*name*/,
                               const std::filesystem::path& /*directory*/) {}
+
+    // The program opened name and found path, which would not open (why: the
+    // system's reason, or what it is instead of a file); a host may tell its
+    // user, as of a file not found.
+    virtual void FileNotReadable(std::string_view /*name*/, const std::filesystem::path& /*path*/,
+                                 std::string_view /*why*/) {}
 };
 
 }  // namespace machine

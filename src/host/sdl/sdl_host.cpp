@@ -12,9 +12,9 @@
 #include "host/sdl/key_map.hpp"
 #include "host/sdl/status_title.hpp"
 #include "host/served_picture.hpp"
-#include "picture_import/picture_import.hpp"
 #include "machine/keyboard_layout.hpp"
 #include "machine/pc.hpp"
+#include "picture_import/picture_import.hpp"
 
 namespace host::sdl {
 
@@ -254,6 +254,22 @@ void SdlHost::FileNotFound(std::string_view name, const std::filesystem::path& d
                  "affine-demo: no picture: %.*s is not in %s (name one: affine-demo PICTURE, or "
                  "drop one on the window)\n",
                  static_cast<int>(name.size()), name.data(), where.c_str());
+}
+
+void SdlHost::FileNotReadable(std::string_view name, const std::filesystem::path& path,
+                              std::string_view why) {
+    if (told_unreadable_) {
+        return;
+    }
+    told_unreadable_ = true;
+    std::error_code ec;
+    std::filesystem::path where = std::filesystem::absolute(path, ec);
+    where = (ec ? path : where).lexically_normal();
+    std::fprintf(stderr,
+                 "affine-demo: no picture: %.*s cannot be read: %s: %.*s (name another: "
+                 "affine-demo PICTURE, or drop one on the window)\n",
+                 static_cast<int>(name.size()), name.data(), where.c_str(),
+                 static_cast<int>(why.size()), why.data());
 }
 
 void SdlHost::Screenshot(const machine::HostView& machine) {

@@ -64,6 +64,9 @@ class SdlHost : public machine::Host {
     // Said once on standard error: no picture to show, and where it was
     // looked for.
     void FileNotFound(std::string_view name, const std::filesystem::path& directory) override;
+    // And the same, once, of a picture there that cannot be read.
+    void FileNotReadable(std::string_view name, const std::filesystem::path& path,
+                         std::string_view why) override;
 
     // A picture file dropped on the window is served through files as the
     // program's "my.pcx" and shown at once, as Space shows it; one that
@@ -95,6 +98,7 @@ class SdlHost : public machine::Host {
     Uint64 title_until_ticks_ = 0;  // the title shows a note until then; 0: none
     machine::DosFiles* drop_files_ = nullptr;
     bool told_no_picture_ = false;
+    bool told_unreadable_ = false;
     Uint64 busy_polled_ticks_ = 0;  // when Busy last looked at the events
     std::string title_;             // the status the title shows, when no note is up
 };
