@@ -68,6 +68,10 @@ class GifMovie {
 
     void Begin(const machine::Screen& first);
     void WritePending(int64_t until_ms);
+    // A frame's graphics control: its delay, and its transparent colour (or
+    // NO_TRANSPARENT_COLOR).
+    bool PutDelay(int delay_cs, int transparent);
+    static constexpr int kMaxDelayCs = 65535;
     void Fail(const char* what);
 
     std::filesystem::path path_;
