@@ -2,7 +2,8 @@
 //
 // Makes the program's picture file from a photo or other picture.
 // Exit status: 0 done; 1 the input could not be read or the output not
-// written (no output file is left); 64 a bad command line.
+// written (no output file is left); 64 a bad command line, or an OUTPUT that
+// is the input itself.
 #include <sys/stat.h>
 
 #include <csignal>
@@ -34,8 +35,12 @@ constexpr const char* kUsage =
     "  -h, --help   show this text\n"
     "The 16 colours are chosen from the 64 the screen can show; colour 0 is the\n"
     "darkest, colour 15 (the frame cursor's) the lightest.\n"
+    "OUTPUT is written under a temporary name and renamed when complete; only a\n"
+    "regular file (or a symlink to one) is replaced, keeping its mode, and never\n"
+    "the input itself. A picture whose decoding would need more than 256 MB of\n"
+    "memory is refused, saying what it would need.\n"
     "Exit status: 0 done, 1 the input could not be read or the output not\n"
-    "written, 64 a bad command line.\n";
+    "written, 64 a bad command line (or OUTPUT the input itself).\n";
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "affine-demo-pcx: %s\n%s", message.c_str(), kUsage);
