@@ -561,33 +561,39 @@ def case_idle(args, display, directory):
 
 def case_screenshot(args, display, directory):
     """Ctrl+F5 writes the headless runner's snapshot of the same screen,
-    numbered past files that exist, and the key never reaches the program."""
+    numbered past files that exist (a symlink, even one to nothing, takes
+    its name: nothing is written through it), and the key never reaches
+    the program."""
     capture = os.path.join(directory, "capture")
     os.makedirs(capture)
     taken = os.path.join(capture, "image0001.png")
     with open(taken, "wb") as f:
         f.write(b"not ours")
+    outside = os.path.join(directory, "outside.png")
+    os.symlink(outside, os.path.join(capture, "image0002.png"))
     demo = Demo(args, display, directory)
     try:
         keys = ["Return"] + MOVES + ["Return"] + TARGET[:10] + ["Return"]
         demo.press(keys)
-        for name in ["capture/image0002.png", "capture/image0003.png"]:
+        for name in ["capture/image0003.png", "capture/image0004.png"]:
             demo.press(["ctrl+F5"], counted=False)
             demo.wait_until(lambda: any(line.endswith("saved as " + name) for line in demo.lines()),
                             f"a message about {name}")
-        demo.wait_until(lambda: "capture/image0003.png" in demo.xdotool("getwindowname",
+        demo.wait_until(lambda: "capture/image0004.png" in demo.xdotool("getwindowname",
                                                                          demo.window),
-                        "a title naming capture/image0003.png")
+                        "a title naming capture/image0004.png")
         demo.press(["Escape"])
         check_exit(demo, 0, "Esc")
     finally:
         demo.kill()
     check(open(taken, "rb").read() == b"not ours", "image0001.png was overwritten")
+    check(not os.path.lexists(outside), "a screenshot was written through a symlink")
     png, _ = headless_snapshot(args, directory, keys)
-    for name in ["image0002.png", "image0003.png"]:
+    for name in ["image0003.png", "image0004.png"]:
         with open(os.path.join(capture, name), "rb") as f:
             check(f.read() == png, f"{name} differs from the headless snapshot")
-    check(sorted(os.listdir(capture)) == ["image0001.png", "image0002.png", "image0003.png"],
+    check(sorted(os.listdir(capture)) == ["image0001.png", "image0002.png", "image0003.png",
+                                          "image0004.png"],
           f"capture holds {sorted(os.listdir(capture))}")
 
 

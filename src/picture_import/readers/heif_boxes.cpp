@@ -89,8 +89,8 @@ struct Meta {
     std::map<std::uint32_t, std::uint32_t> Types;
     std::map<std::uint32_t, Location> Locations;
     std::map<std::uint32_t, std::vector<std::uint32_t>> Derived;  // dimg: item -> inputs
-    std::vector<Box> Properties;                                   // ipco, from index 1
-    std::map<std::uint32_t, std::vector<int>> Associations;        // ipma: item -> indices
+    std::vector<Box> Properties;                                  // ipco, from index 1
+    std::map<std::uint32_t, std::vector<int>> Associations;       // ipma: item -> indices
     Bytes Idat;
     Bytes File;
 };
@@ -249,7 +249,8 @@ std::optional<std::vector<std::uint8_t>> ItemData(const Meta& meta, std::uint32_
         if (length > left) {
             return std::nullopt;
         }
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length, want - data.size()));
+        const auto n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(length, want - data.size()));
         const auto begin = source.begin() + static_cast<std::ptrdiff_t>(extent.Offset);
         data.insert(data.end(), begin, begin + static_cast<std::ptrdiff_t>(n));
     }
@@ -318,7 +319,8 @@ std::optional<HeifLayout> LayoutOf(const Meta& meta, std::uint32_t id, int depth
         if (!sides) {
             return std::nullopt;
         }
-        return HeifLayout{sides->Width, sides->Height, false, sides->Width * sides->Height};
+        const bool coded = type->second == FourCc("hvc1") || type->second == FourCc("av01");
+        return HeifLayout{sides->Width, sides->Height, false, sides->Width * sides->Height, !coded};
     }
     HeifLayout layout;
     layout.Derived = true;
@@ -327,10 +329,15 @@ std::optional<HeifLayout> LayoutOf(const Meta& meta, std::uint32_t id, int depth
         return std::nullopt;
     }
     for (std::uint32_t input : inputs->second) {
+        if (meta.Types.find(input) == meta.Types.end()) {
+            layout.MadeOfOther = true;  // no item at all
+            continue;
+        }
         const auto part = LayoutOf(meta, input, depth + 1);
         if (!part) {
             return std::nullopt;
         }
+        layout.MadeOfOther = layout.MadeOfOther || part->MadeOfOther;
         layout.LargestCodedPixels = std::max(layout.LargestCodedPixels, part->LargestCodedPixels);
         if (identity) {
             layout.CanvasWidth = part->CanvasWidth;
@@ -353,8 +360,8 @@ std::optional<HeifLayout> LayoutOf(const Meta& meta, std::uint32_t id, int depth
 std::optional<HeifLayout> ReadHeifLayout(std::span<const std::uint8_t> bytes) {
     std::vector<Box> top;
     Boxes(bytes, top);  // what comes after a box that runs past the end is not needed
-    const auto meta_box = std::find_if(top.begin(), top.end(),
-                                       [](const Box& b) { return b.Type == FourCc("meta"); });
+    const auto meta_box =
+        std::find_if(top.begin(), top.end(), [](const Box& b) { return b.Type == FourCc("meta"); });
     if (meta_box == top.end() || meta_box->Payload.size() < 4) {
         return std::nullopt;
     }

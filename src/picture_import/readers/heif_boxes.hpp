@@ -14,8 +14,11 @@ namespace picture_import {
 struct HeifLayout {
     long long CanvasWidth = 0;  // the primary picture as drawn
     long long CanvasHeight = 0;
-    bool Derived = false;             // drawn from other pictures (tiles)
+    bool Derived = false;              // drawn from other pictures (tiles)
     long long LargestCodedPixels = 0;  // of the pictures decoded to draw it
+    // Drawn from an item that is no picture of a kind this reader takes
+    // (HEVC, AV1, or one derived from them): libheif would assert on it.
+    bool MadeOfOther = false;
 };
 
 // Nothing when the boxes cannot be read this far (libheif then refuses the

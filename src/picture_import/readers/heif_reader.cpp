@@ -102,12 +102,20 @@ Result<Image> DecodeHeif(std::span<const std::uint8_t> bytes, Extent extent) {
     // up to eight bytes a pixel.
     const long long stated_pixels = static_cast<long long>(stated_width) * stated_height;
     long long decoder_bytes = 8 * stated_pixels;
-    if (const std::optional<HeifLayout> layout = ReadHeifLayout(bytes);
-        layout && layout->Derived) {
+    // libheif reads some broken structures and then asserts while it
+    // decodes them (a derived picture made of an item that is none, a
+    // reference list cut short): what it decodes must be readable here.
+    const std::optional<HeifLayout> layout = ReadHeifLayout(bytes);
+    if (!layout) {
+        return Fail("bad HEIF: the boxes that say how the picture is made cannot be read");
+    }
+    if (layout->Derived && layout->MadeOfOther) {
+        return Fail("bad HEIF: the picture is made of an item that is no HEVC or AV1 picture");
+    }
+    if (layout->Derived) {
         const long long canvas_pixels = layout->CanvasWidth * layout->CanvasHeight;
-        if (canvas_pixels > stated_pixels ||
-            std::max(layout->CanvasWidth, layout->CanvasHeight) >
-                std::max(stated_width, stated_height)) {
+        if (canvas_pixels > stated_pixels || std::max(layout->CanvasWidth, layout->CanvasHeight) >
+                                                 std::max(stated_width, stated_height)) {
             return Fail("bad HEIF: the picture is drawn on a canvas of " +
                         std::to_string(layout->CanvasWidth) + "x" +
                         std::to_string(layout->CanvasHeight) + ", larger than the " +
