@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "host/headless/key_script.hpp"
+#include "host/key_script.hpp"
 
 namespace {
 
-using host::headless::ScriptStep;
+using host::ScriptStep;
 
 void Check(bool ok, const char* what) {
     if (!ok) {
@@ -32,7 +32,7 @@ struct Parsed {
 };
 
 Parsed ParseScript(std::string_view text) {
-    host::headless::KeyScript script = host::headless::ParseKeyScript(text);
+    host::KeyScript script = host::ParseKeyScript(text);
     Parsed out;
     out.Ok = script.Steps.has_value();
     out.Steps = std::move(script.Steps).value_or(std::vector<ScriptStep>{});
@@ -119,10 +119,10 @@ Expected Read(std::string_view text) {
             step = ScriptStep{ScriptStep::Kind::Snap, {}, 0};
         } else if (base == "Break") {
             step = ScriptStep{ScriptStep::Kind::Break, {}, 0};
-        } else if (const auto key = host::headless::KeyFromToken(base)) {
+        } else if (const auto key = host::KeyFromToken(base)) {
             step = ScriptStep{ScriptStep::Kind::Key, key->Key, key->ShiftFlags};
         }
-        if (bad || !step || static_cast<size_t>(count) > host::headless::kMaxScriptSteps - out.Steps) {
+        if (bad || !step || static_cast<size_t>(count) > host::kMaxScriptSteps - out.Steps) {
             out.Bad = token;
             return out;
         }

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "real/real.hpp"
 
@@ -42,6 +44,15 @@ struct Status {
     double AngleDegrees;  // counter-clockwise
 };
 Status CurrentStatus();
+
+// The program's whole state as bytes, every subsystem's variables, for a
+// host that takes a session back to an earlier moment: saved while the
+// program waits for a key, and put back only at such a wait, where nothing
+// but this state stands between two keys. The program is never told.
+std::vector<uint8_t> SaveProgramState();
+// False, changing nothing, when state is not of the size SaveProgramState
+// gives.
+bool RestoreProgramState(std::span<const uint8_t> state);
 
 // Back to the start state: CaptureSource true, the three frames zero, not
 // in the key loop.

@@ -10,11 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "host/key_script.hpp"
 #include "machine/dos_files.hpp"
 
 namespace host {
-
-inline constexpr const char* kServedName = "my.pcx";
 
 struct LoadedPicture {
     std::vector<uint8_t> Pcx;

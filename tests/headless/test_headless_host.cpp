@@ -10,8 +10,8 @@
 namespace {
 
 TEST(HeadlessHost, ShiftFlagsAreThoseOfTheKeyHandedOverLast) {
-    const host::headless::KeyScript script =
-        host::headless::ParseKeyScript("x Shift+Right Shift+Right Right Shift+Down Break");
+    const host::KeyScript script =
+        host::ParseKeyScript("x Shift+Right Shift+Right Right Shift+Down Break");
     ASSERT_TRUE(script.Steps.has_value()) << script.Error;
     host::headless::HeadlessHost host(*script.Steps, "/nonexistent-directory-for-tests", nullptr);
     machine::Machine m(host, "/nonexistent-directory-for-tests");

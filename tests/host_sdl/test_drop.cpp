@@ -115,7 +115,7 @@ TEST(Drop, APictureDroppedIsShownAtOnceAndABrokenOneChangesNothing) {
 
     TestHost host;
     machine::Machine m(host, dir.Path());
-    host.ServeDropsTo(m.Files());
+    host.Attach(m);
     machine::Screen after_drop, after_broken;
     std::string title;
     host.OnWait = [&](machine::HostView& view, int wait) {

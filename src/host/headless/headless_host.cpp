@@ -6,6 +6,7 @@
 
 #include "host/png_writer.hpp"
 #include "machine/host_view.hpp"
+#include "machine/keyboard_layout.hpp"
 #include "machine/pc.hpp"
 #include "machine/screen.hpp"
 
@@ -14,6 +15,17 @@ namespace host::headless {
 HeadlessHost::HeadlessHost(std::vector<ScriptStep> steps, std::filesystem::path out_dir,
                            std::FILE* trace)
     : steps_(std::move(steps)), out_dir_(std::move(out_dir)), trace_(trace) {}
+
+void HeadlessHost::SetPictures(std::vector<std::string> names,
+                               std::vector<session::PcxBytes> pictures) {
+    picture_names_ = std::move(names);
+    pictures_ = std::move(pictures);
+}
+
+uint8_t HeadlessHost::ShiftFlags() {
+    session_.ShiftAnswered(shift_flags_);
+    return shift_flags_;
+}
 
 void HeadlessHost::WaitForInput(machine::HostView& machine) {
     if (movie_ != nullptr) {
@@ -37,12 +49,21 @@ void HeadlessHost::WaitForInput(machine::HostView& machine) {
                 break;
             }
             case ScriptStep::Kind::Break:
+                session_.Break();
                 machine.RequestBreak();
                 ++keys_;
                 return;
             case ScriptStep::Kind::Key:
+                session_.Key(step.Key, step.ShiftFlags);
                 shift_flags_ = step.ShiftFlags;
                 machine.PushKey(step.Key);
+                ++keys_;
+                return;
+            case ScriptStep::Kind::Picture:
+                // As a drop on the window: served as my.pcx, then Space.
+                session_.ServePicture(picture_names_.at(step.Picture), pictures_.at(step.Picture));
+                shift_flags_ = 0;
+                machine.PushKey(*machine::KeystrokeOf(machine::Key::Space, {}));
                 ++keys_;
                 return;
         }

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "host/gif_writer.hpp"
-#include "host/headless/key_script.hpp"
+#include "host/key_script.hpp"
+#include "host/session/session.hpp"
 #include "machine/host.hpp"
 
 namespace host::headless {
@@ -19,8 +20,14 @@ class HeadlessHost : public machine::Host {
     // trace may be null. Snapshots go to out_dir as 001.png, 002.png, ...
     HeadlessHost(std::vector<ScriptStep> steps, std::filesystem::path out_dir, std::FILE* trace);
 
+    // The PCX bytes for each of the script's picture names.
+    void SetPictures(std::vector<std::string> names, std::vector<session::PcxBytes> pictures);
+    // The keys the program has taken, kept as every host keeps them (no
+    // moments to go back to: a script has no undo). Attach the machine.
+    session::Session& Log() { return session_; }
+
     void WaitForInput(machine::HostView& machine) override;
-    uint8_t ShiftFlags() override { return shift_flags_; }
+    uint8_t ShiftFlags() override;
     void SpeakerOn(int tone_hz) override;
     void SpeakerOff() override;
     void Pause(int delay_ms) override;
@@ -52,6 +59,9 @@ class HeadlessHost : public machine::Host {
     void HoldText(bool text);
 
     std::vector<ScriptStep> steps_;
+    std::vector<std::string> picture_names_;
+    std::vector<session::PcxBytes> pictures_;
+    session::Session session_{{.Undo = false}};
     size_t next_ = 0;
     uint8_t shift_flags_ = 0;  // those of the key handed over last
     std::filesystem::path out_dir_;

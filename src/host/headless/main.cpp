@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -21,6 +22,7 @@
 #include "host/headless/command_line.hpp"
 #include "host/headless/headless_host.hpp"
 #include "host/served_picture.hpp"
+#include "host/session_file.hpp"
 #include "machine/machine.hpp"
 
 namespace {
@@ -56,11 +58,22 @@ int main(int argc, char** argv) {
         return exit->ShowUsage ? UsageError(exit->Message) : FileError(exit->Message);
     }
     host::headless::RunOptions& options = std::get<host::headless::RunOptions>(parsed);
-    host::headless::KeyScript script = host::headless::ParseKeyScript(options.ScriptText);
-    if (!script.Steps) {
+    // A zip holds the script and its pictures; a script's pictures are
+    // beside it (for --keys and standard input: in the current directory).
+    const std::span<const uint8_t> script_bytes(
+        reinterpret_cast<const uint8_t*>(options.ScriptText.data()), options.ScriptText.size());
+    const bool from_file = options.ScriptName != "-" && options.ScriptName != "--keys";
+    host::OpenedSession script =
+        host::IsZip(script_bytes)
+            ? host::SessionFromZip(script_bytes)
+            : host::SessionFromText(options.ScriptText,
+                                    from_file ? std::filesystem::path(options.ScriptName).parent_path()
+                                              : std::filesystem::path());
+    if (script.Failed != host::OpenedSession::Problem::None) {
         std::fprintf(stderr, "affine-demo-headless: %s: %s\n", options.ScriptName.c_str(),
                      script.Error.c_str());
-        return host::headless::kUsageError;
+        return script.Failed == host::OpenedSession::Problem::Picture ? 1
+                                                                      : host::headless::kUsageError;
     }
     host::LoadedPicture picture;
     if (!options.Picture.empty()) {
@@ -91,11 +104,15 @@ int main(int argc, char** argv) {
             return FileError("--movie: cannot write " + movie->Error());
         }
     }
-    host::headless::HeadlessHost host(std::move(*script.Steps), options.OutDir, trace.get());
+    host::headless::HeadlessHost host(std::move(script.Script.Steps), options.OutDir, trace.get());
+    host.SetPictures(std::move(script.Script.PictureNames), std::move(script.Script.Pictures));
     host.SetMovie(movie ? &*movie : nullptr);
     machine::Machine machine(host, options.Directory);
+    host.Log().Attach(machine);
     if (!options.Picture.empty()) {
-        machine.Files().Serve(host::kServedName, std::move(picture.Pcx));
+        auto pcx = std::make_shared<const std::vector<uint8_t>>(std::move(picture.Pcx));
+        machine.Files().Serve({host::kServedName, pcx});
+        host.Log().StartPicture(options.Picture.filename().string(), pcx);
     }
     control::ResetProgram();
     const int exit_code = machine::Run(machine, [] { control::RunProgram(); });

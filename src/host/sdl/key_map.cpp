@@ -135,6 +135,18 @@ WindowKey WindowKeyOf(SDL_Scancode code, Uint16 mod) {
     if (ctrl && (code == SDL_SCANCODE_PAUSE || code == SDL_SCANCODE_SCROLLLOCK)) {
         return WindowKey::Break;
     }
+    const bool shift = mod & KMOD_SHIFT;
+    if (ctrl && !alt) {
+        if (code == SDL_SCANCODE_Z) {
+            return shift ? WindowKey::Redo : WindowKey::Undo;
+        }
+        if (code == SDL_SCANCODE_Y && !shift) {
+            return WindowKey::Redo;
+        }
+        if (code == SDL_SCANCODE_S && !shift) {
+            return WindowKey::SaveSession;
+        }
+    }
     return WindowKey::None;
 }
 

@@ -17,6 +17,9 @@ enum class WindowKey {
     Screenshot,        // Ctrl+F5
     ToggleScaling,     // Ctrl+F6: sharp scaling or whole numbers
     Break,             // Ctrl+Break (Ctrl+Pause), or Ctrl+ScrollLock
+    Undo,              // Ctrl+Z: back to before the last transfer or picture load
+    Redo,              // Ctrl+Y or Ctrl+Shift+Z: forward again
+    SaveSession,       // Ctrl+S: the session as a key script and its pictures
 };
 
 // What the window does with this key press; None hands it to the program.

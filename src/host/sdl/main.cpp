@@ -8,6 +8,8 @@
 // after Ctrl+Break); 1 when PICTURE cannot be read or no window can be
 // opened; 64 for a bad command line.
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "control/control.hpp"
 #include "host/sdl/sdl_host.hpp"
 #include "host/served_picture.hpp"
+#include "host/session_file.hpp"
 #include "machine/machine.hpp"
 
 namespace {
@@ -25,10 +28,14 @@ constexpr const char* kUsage =
     "Opens the window on PICTURE (JPEG, PNG, WebP, GIF, HEIC, AVIF, netpbm or PCX),\n"
     "converted in memory and served to the program as my.pcx; without it, on the\n"
     "--default picture, or else on my.pcx in the current directory. A picture\n"
-    "dropped on the window is shown at once.\n"
+    "dropped on the window is shown at once. A saved session (a .keys script, or a\n"
+    "zip of one and its pictures), given as PICTURE or dropped, is played at once\n"
+    "and goes on from its end.\n"
     "Window keys: Alt+Enter or F11 fullscreen, Ctrl+F6 sharp or whole-number scaling,\n"
-    "Ctrl+F5 screenshot (capture/imageNNNN.png), Ctrl+Break (Ctrl+Pause, or\n"
-    "Ctrl+ScrollLock) break, closing the window ends like Esc.\n"
+    "Ctrl+F5 screenshot (capture/imageNNNN.png), Ctrl+Z undo (back to before the\n"
+    "last transfer or picture load), Ctrl+Y or Ctrl+Shift+Z redo, Ctrl+S save the\n"
+    "session (capture/sessionNNNN.keys and its pictures), Ctrl+Break (Ctrl+Pause,\n"
+    "or Ctrl+ScrollLock) break, closing the window ends like Esc.\n"
     "Environment: AFFINE_DEMO_SCALE=N first window 640N x 480N, whole-number scaling\n"
     "(default: 4:3 at three quarters of the desktop's height, sharp scaling);\n"
     "AFFINE_DEMO_TIMING=1 timestamps on stderr.\n";
@@ -68,8 +75,19 @@ int main(int argc, char** argv) {
     if (pictures.empty() && !default_picture.empty()) {
         pictures.push_back(default_picture);
     }
+    // A saved session (a .keys file, or a zip of one and its pictures) is
+    // read now, and played once the window is there.
+    std::optional<host::OpenedSession> session;
+    if (!pictures.empty() && host::IsSessionFile(pictures[0])) {
+        session = host::OpenSessionFile(pictures[0]);
+        if (session->Failed != host::OpenedSession::Problem::None) {
+            std::fprintf(stderr, "affine-demo: %s: %s\n", pictures[0].c_str(),
+                         session->Error.c_str());
+            return 1;
+        }
+    }
     host::LoadedPicture picture;
-    if (!pictures.empty()) {
+    if (!pictures.empty() && !session) {
         picture = host::LoadPicture(pictures[0]);
         if (!picture.Error.empty()) {
             std::fprintf(stderr, "affine-demo: %s: %s\n", pictures[0].c_str(),
@@ -84,10 +102,14 @@ int main(int argc, char** argv) {
     try {
         host::sdl::SdlHost host(options);
         machine::Machine machine(host, ".");
-        if (!pictures.empty()) {
-            machine.Files().Serve(host::kServedName, std::move(picture.Pcx));
+        host.Attach(machine);
+        if (session) {
+            host.OpenAtStart(std::move(*session), pictures[0]);
+        } else if (!pictures.empty()) {
+            auto pcx = std::make_shared<const std::vector<uint8_t>>(std::move(picture.Pcx));
+            machine.Files().Serve({host::kServedName, pcx});
+            host.StartPicture(pictures[0], pcx);
         }
-        host.ServeDropsTo(machine.Files());
         control::ResetProgram();
         return machine::Run(machine, [] { control::RunProgram(); });
     } catch (const host::sdl::SdlError& error) {

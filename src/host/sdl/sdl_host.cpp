@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "control/control.hpp"
 #include "host/png_writer.hpp"
 #include "host/sdl/key_map.hpp"
 #include "host/sdl/status_title.hpp"
@@ -57,11 +58,15 @@ Options OptionsFromEnvironment() {
     return options;
 }
 
+std::filesystem::path CaptureFolder(const std::filesystem::path& directory) {
+    return directory / "capture";
+}
+
 std::filesystem::path NextCapturePath(const std::filesystem::path& directory, int& first_number) {
     for (int n = std::max(1, first_number);; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "image%04d.png", n);
-        std::filesystem::path path = directory / "capture" / name;
+        std::filesystem::path path = CaptureFolder(directory) / name;
         std::error_code ec;
         if (!std::filesystem::exists(path, ec) && !ec) {
             first_number = n + 1;
@@ -105,7 +110,34 @@ int SdlHost::WaitTimeout(const machine::HostView& machine) const {
     return timeout;
 }
 
+void SdlHost::Attach(machine::Machine& machine) {
+    machine_ = &machine;
+    session_.Attach(machine);
+}
+
+void SdlHost::StartPicture(const std::filesystem::path& file, session::PcxBytes pcx) {
+    session_.StartPicture(file.filename().string(), std::move(pcx));
+}
+
+void SdlHost::OpenAtStart(OpenedSession opened, std::string name) {
+    open_at_start_ = std::move(opened);
+    open_at_start_name_ = std::move(name);
+}
+
 void SdlHost::WaitForInput(machine::HostView& machine) {
+    if (replayed_) {
+        // The title screen has gone: the played session takes over.
+        control::RestoreProgramState(replayed_program_);
+        TakeOver(*replayed_);
+        replayed_.reset();
+    }
+    if (open_at_start_) {
+        OpenedSession opened = std::move(*open_at_start_);
+        open_at_start_.reset();
+        if (Open(machine, std::move(opened), open_at_start_name_)) {
+            return;
+        }
+    }
     for (;;) {
         SyncClock(machine);
         Present(machine);
@@ -121,14 +153,19 @@ void SdlHost::WaitForInput(machine::HostView& machine) {
                 title_ = std::move(title);
             }
         }
-        bool delivered = false;
+        // One key per wait: the session knows which key the program
+        // handles, and the Shift it reads is that key's. The others wait in
+        // SDL's queue, in order.
+        changed_ = false;
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            delivered |= HandleEvent(machine, event);
+        while (!changed_ && SDL_PollEvent(&event)) {
+            if (HandleEvent(machine, event)) {
+                idle_logged_ = false;
+                return;
+            }
         }
-        if (delivered) {
-            idle_logged_ = false;
-            return;
+        if (changed_) {
+            continue;  // an undo, a redo or an opened session: shown first
         }
         audio_.Rest();
         if (!idle_logged_) {
@@ -137,10 +174,6 @@ void SdlHost::WaitForInput(machine::HostView& machine) {
             idle_logged_ = true;
         }
         if (SDL_WaitEventTimeout(&event, WaitTimeout(machine)) && HandleEvent(machine, event)) {
-            // Take whatever came with it as well, in order.
-            while (SDL_PollEvent(&event)) {
-                HandleEvent(machine, event);
-            }
             idle_logged_ = false;
             return;
         }
@@ -202,8 +235,21 @@ bool SdlHost::HandleKeyDown(machine::HostView& machine, const SDL_KeyboardEvent&
                 return false;
             }
             LogTiming(options_.Timing, "break");
+            if (machine_ != nullptr) {
+                session_.Break();
+            }
             machine.RequestBreak();
             return true;
+        case WindowKey::Undo:
+        case WindowKey::Redo:
+            // Held down, it goes on stepping, as an editor's does.
+            UndoOrRedo(WindowKeyOf(code, mod) == WindowKey::Undo);
+            return false;
+        case WindowKey::SaveSession:
+            if (key.repeat == 0) {
+                SaveSession();
+            }
+            return false;
         case WindowKey::None:
             break;
     }
@@ -212,26 +258,110 @@ bool SdlHost::HandleKeyDown(machine::HostView& machine, const SDL_KeyboardEvent&
         return false;
     }
     LogTiming(options_.Timing, "key", code);
+    if (machine_ != nullptr) {
+        session_.Key(*keystroke, LiveShiftFlags());
+    }
     machine.PushKey(*keystroke);
     return true;
 }
 
 bool SdlHost::HandleDrop(machine::HostView& machine, const char* file) {
-    if (drop_files_ == nullptr || file == nullptr) {
+    if (machine_ == nullptr || file == nullptr) {
         return false;
     }
-    const std::string why = ServePicture(*drop_files_, file);
-    if (!why.empty()) {
-        std::fprintf(stderr, "affine-demo: %s: %s\n", file, why.c_str());
-        const std::string name = std::filesystem::path(file).filename().string();
-        NoteInTitle("affine-demo - cannot show " + name + ": " + why);
+    const std::string name = std::filesystem::path(file).filename().string();
+    if (IsSessionFile(file)) {
+        LogTiming(options_.Timing, "drop");
+        return Open(machine, OpenSessionFile(file), file);
+    }
+    LoadedPicture picture = LoadPicture(file);
+    if (!picture.Error.empty()) {
+        std::fprintf(stderr, "affine-demo: %s: %s\n", file, picture.Error.c_str());
+        NoteInTitle("affine-demo - cannot show " + name + ": " + picture.Error);
         return false;
     }
     LogTiming(options_.Timing, "drop");
+    session_.ServePicture(name, std::make_shared<const std::vector<uint8_t>>(std::move(picture.Pcx)));
     // Space loads the picture again; on the title screen it leaves for the
     // picture as any key does.
     machine.PushKey(*machine::KeystrokeOf(machine::Key::Space, {}));
     return true;
+}
+
+bool SdlHost::Open(machine::HostView& machine, OpenedSession opened, const std::string& name) {
+    const std::string shown = std::filesystem::path(name).filename().string();
+    auto refuse = [&](const std::string& why) {
+        std::fprintf(stderr, "affine-demo: %s: %s\n", name.c_str(), why.c_str());
+        NoteInTitle("affine-demo - cannot open " + shown + ": " + why);
+        return false;
+    };
+    if (opened.Failed != OpenedSession::Problem::None) {
+        return refuse(opened.Error);
+    }
+    // The session plays on a machine of its own; what the program had here
+    // is put back if it cannot be gone on from.
+    const bool in_key_loop = control::InKeyLoop;
+    const std::vector<uint8_t> program = control::SaveProgramState();
+    auto replay = std::make_unique<session::Replay>(std::move(opened.Script),
+                                                    machine_->Files().Directory());
+    const session::ReplayEnd end = replay->Run();
+    if (const std::string why = end.Problem(); !why.empty()) {
+        control::RestoreProgramState(program);
+        return refuse(why);
+    }
+    std::fprintf(stderr, "affine-demo: opened %s: %zu steps\n", name.c_str(), end.Steps);
+    NoteInTitle("affine-demo - opened " + shown);
+    if (in_key_loop) {
+        TakeOver(*replay);
+        changed_ = true;
+        return false;
+    }
+    // The title screen waits, and only a key takes the program on to the
+    // key loop: one goes in, unlogged, and the played session replaces
+    // what it did at the next wait.
+    replayed_program_ = control::SaveProgramState();
+    replayed_ = std::move(replay);
+    control::RestoreProgramState(program);
+    machine.PushKey(*machine::KeystrokeOf(machine::Key::KeyX, {}));
+    return true;
+}
+
+void SdlHost::TakeOver(session::Replay& replay) {
+    machine_->RestoreState(replay.Machine().SaveState());
+    machine_->Files().Serve(replay.Machine().Files().ServedNow());
+    session_ = std::move(replay.Recorded());
+    session_.Attach(*machine_);
+}
+
+void SdlHost::UndoOrRedo(bool undo) {
+    if (machine_ == nullptr) {
+        return;
+    }
+    if (undo ? session_.Undo() : session_.Redo()) {
+        changed_ = true;
+        const session::UndoStore& moments = session_.Moments();
+        NoteInTitle(std::string("affine-demo - ") + (undo ? "undone" : "redone") + " (" +
+                    std::to_string(moments.UndoSteps()) + " to undo, " +
+                    std::to_string(moments.RedoSteps()) + " to redo)");
+        return;
+    }
+    NoteInTitle(undo ? "affine-demo - nothing to undo" : "affine-demo - nothing to redo");
+}
+
+void SdlHost::SaveSession() {
+    if (machine_ == nullptr) {
+        return;
+    }
+    const SavedSession saved = host::SaveSession(session_, CaptureFolder("."));
+    if (!saved.Error.empty()) {
+        std::fprintf(stderr, "affine-demo: session not saved: %s\n", saved.Error.c_str());
+        NoteInTitle("affine-demo - session not saved");
+        return;
+    }
+    const std::string name = saved.Script.lexically_normal().string();
+    std::fprintf(stderr, "affine-demo: session saved as %s (%zu steps, %d pictures)\n",
+                 name.c_str(), session_.Log().Steps(), saved.Pictures);
+    NoteInTitle("affine-demo - saved " + name);
 }
 
 void SdlHost::NoteInTitle(const std::string& note) {
@@ -273,6 +403,14 @@ void SdlHost::Screenshot(const machine::HostView& machine) {
 }
 
 uint8_t SdlHost::ShiftFlags() {
+    const uint8_t flags = LiveShiftFlags();
+    if (machine_ != nullptr) {
+        session_.ShiftAnswered(flags);
+    }
+    return flags;
+}
+
+uint8_t SdlHost::LiveShiftFlags() {
     // The keys' state as it is now. Pumping only queues the events; the
     // next wait delivers them in order.
     SDL_PumpEvents();

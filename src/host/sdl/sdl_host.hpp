@@ -18,14 +18,21 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
+#include "host/session/replay.hpp"
+#include "host/session/session.hpp"
+#include "host/session_file.hpp"
 #include "host/sdl/audio.hpp"
 #include "host/sdl/window.hpp"
 #include "machine/dos_files.hpp"
 #include "machine/host.hpp"
 #include "machine/host_view.hpp"
+#include "machine/machine.hpp"
 #include "machine/screen.hpp"
 
 namespace host::sdl {
@@ -43,8 +50,12 @@ Options OptionsFromEnvironment();
 // Seconds on the monotonic clock, as the timing lines print them.
 double MonotonicSeconds();
 
-// capture/imageNNNN.png under directory: the first number not taken yet,
-// from first_number on.
+// Where screenshots go, and saved sessions with them: capture/ under
+// directory.
+std::filesystem::path CaptureFolder(const std::filesystem::path& directory);
+
+// imageNNNN.png in the capture folder under directory: the first number
+// not taken yet, from first_number on.
 std::filesystem::path NextCapturePath(const std::filesystem::path& directory, int& first_number);
 
 class SdlHost : public machine::Host {
@@ -61,19 +72,35 @@ class SdlHost : public machine::Host {
     // looked for.
     void FileNotFound(std::string_view name, const std::filesystem::path& directory) override;
 
-    // A picture file dropped on the window is served through files as the
-    // program's "my.pcx" and shown at once, as Space shows it; one that
+    // The machine the program runs on: the session is kept over it, and a
+    // picture file dropped on the window is served through its files as
+    // the program's "my.pcx" and shown at once, as Space shows it; one that
     // cannot be read changes nothing, and the title and standard error say
-    // why. Without files, drops are ignored.
-    void ServeDropsTo(machine::DosFiles& files) { drop_files_ = &files; }
+    // why. A dropped session (a .keys file, or a zip of one and its
+    // pictures) is played at once and goes on from where it ends. Without a
+    // machine, drops are ignored.
+    void Attach(machine::Machine& machine);
+    // The picture the program is served from the start, as the command line's.
+    void StartPicture(const std::filesystem::path& file, session::PcxBytes pcx);
+    // A session to open at the first wait (the command line's).
+    void OpenAtStart(OpenedSession opened, std::string name);
+
+    session::Session& Session() { return session_; }
 
   private:
+    uint8_t LiveShiftFlags();
     void SyncClock(machine::HostView& machine);
     void Present(machine::HostView& machine);
     // True when the event delivered a keystroke or a break request.
     bool HandleEvent(machine::HostView& machine, const SDL_Event& event);
     bool HandleKeyDown(machine::HostView& machine, const SDL_KeyboardEvent& key);
     bool HandleDrop(machine::HostView& machine, const char* file);
+    // Plays an opened session; true when a key went in for it (on the
+    // title screen, which the session's end then replaces).
+    bool Open(machine::HostView& machine, OpenedSession opened, const std::string& name);
+    void TakeOver(session::Replay& replay);
+    void UndoOrRedo(bool undo);
+    void SaveSession();
     // The window title says note for a few seconds.
     void NoteInTitle(const std::string& note);
     void Screenshot(const machine::HostView& machine);
@@ -89,7 +116,15 @@ class SdlHost : public machine::Host {
     bool idle_logged_ = false;  // the timing line "idle" went out since the last key
     int next_capture_ = 1;
     Uint64 title_until_ticks_ = 0;  // the title shows a note until then; 0: none
-    machine::DosFiles* drop_files_ = nullptr;
+    machine::Machine* machine_ = nullptr;
+    session::Session session_;
+    // A session played while the title screen waited: the key loop takes
+    // over its end at the next wait.
+    std::unique_ptr<session::Replay> replayed_;
+    std::vector<uint8_t> replayed_program_;
+    std::optional<OpenedSession> open_at_start_;
+    std::string open_at_start_name_;
+    bool changed_ = false;  // the screen changed under the wait: show it before waiting on
     bool told_no_picture_ = false;
     std::string title_;  // the status the title shows, when no note is up
 };

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "host/headless/key_script.hpp"
+#include "host/key_script.hpp"
 
 namespace {
 
-using host::headless::ScriptStep;
+using host::ScriptStep;
 
 std::vector<ScriptStep> Parse(std::string_view text, std::string* error = nullptr) {
-    host::headless::KeyScript script = host::headless::ParseKeyScript(text);
+    host::KeyScript script = host::ParseKeyScript(text);
     EXPECT_EQ(script.Steps.has_value(), script.Error.empty()) << text;
     if (error != nullptr) {
         *error = script.Error;
