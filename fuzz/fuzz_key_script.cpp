@@ -28,6 +28,7 @@ void Check(bool ok, const char* what) {
 struct Parsed {
     bool Ok = false;
     std::vector<ScriptStep> Steps;
+    std::vector<std::string> Pictures;
     std::string Message;
 };
 
@@ -36,6 +37,7 @@ Parsed ParseScript(std::string_view text) {
     Parsed out;
     out.Ok = script.Steps.has_value();
     out.Steps = std::move(script.Steps).value_or(std::vector<ScriptStep>{});
+    out.Pictures = std::move(script.Pictures);
     out.Message = std::move(script.Error);
     return out;
 }
@@ -91,6 +93,9 @@ bool SameStep(const ScriptStep& a, const ScriptStep& b) {
     if (a.Type != b.Type) {
         return false;
     }
+    if (a.Type == ScriptStep::Kind::Picture) {
+        return a.Picture == b.Picture;
+    }
     return a.Type != ScriptStep::Kind::Key || (a.Key == b.Key && a.ShiftFlags == b.ShiftFlags);
 }
 
@@ -98,12 +103,36 @@ bool SameStep(const ScriptStep& a, const ScriptStep& b) {
 struct Expected {
     std::vector<std::pair<ScriptStep, size_t>> Runs;
     size_t Steps = 0;
+    std::vector<std::string> Pictures;
     std::optional<Token> Bad;
 };
 
 Expected Read(std::string_view text) {
     Expected out;
-    for (const Token& token : Tokens(text)) {
+    const std::vector<Token> tokens = Tokens(text);
+    for (size_t t = 0; t < tokens.size(); ++t) {
+        const Token& token = tokens[t];
+        if (token.Text == "picture") {
+            // The file's name: the next token, on the same line.
+            if (t + 1 >= tokens.size() || tokens[t + 1].Line != token.Line ||
+                out.Steps >= host::kMaxScriptSteps) {
+                out.Bad = token;
+                return out;
+            }
+            const std::string name(tokens[++t].Text);
+            size_t index = 0;
+            while (index < out.Pictures.size() && out.Pictures[index] != name) {
+                ++index;
+            }
+            if (index == out.Pictures.size()) {
+                out.Pictures.push_back(name);
+            }
+            ScriptStep step{ScriptStep::Kind::Picture};
+            step.Picture = static_cast<uint32_t>(index);
+            out.Runs.emplace_back(step, 1);
+            ++out.Steps;
+            continue;
+        }
         std::string_view base = token.Text;
         long count = 1;
         const size_t star = base.rfind('*');
@@ -156,6 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Check(parsed.Ok, "a script of good tokens was refused");
     Check(parsed.Steps.size() == expected.Steps, "another number of steps");
+    Check(parsed.Pictures == expected.Pictures, "other picture names");
     size_t at = 0;
     for (const auto& [step, count] : expected.Runs) {
         for (size_t k = 0; k < count; ++k, ++at) {

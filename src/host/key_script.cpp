@@ -72,7 +72,8 @@ bool ParseCount(std::string_view digits, int& count) {
 
 constexpr int kNamedCount = static_cast<int>(std::size(kNamedKeys));
 constexpr int kFirstCharacter = 0x21;
-constexpr int kCharacterCount = 0x7F - kFirstCharacter;
+// '#' starts a comment wherever a token could start: no token types it.
+constexpr int kCharacterCount = 0x7F - kFirstCharacter - 1;
 constexpr int kTokenCount = 2 * kNamedCount + kCharacterCount;
 static_assert(kTokenCount <= 256, "a token code is one byte");
 
@@ -94,6 +95,9 @@ const std::array<Token, kTokenCount>& Tokens() {
             }
         }
         for (int c = kFirstCharacter; c < 0x7F; ++c) {
+            if (c == '#') {
+                continue;
+            }
             all[i].Text = std::string(1, static_cast<char>(c));
             all[i].Key = *KeyFromToken(all[i].Text);
             ++i;
