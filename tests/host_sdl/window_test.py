@@ -78,7 +78,7 @@ class VirtualDisplay:
 class Demo:
     """affine-demo in a window; its timing lines on stderr tell what it did."""
 
-    def __init__(self, args, display, directory, env=None):
+    def __init__(self, args, display, directory, env=None, argv=()):
         self.display = display
         self.log_path = os.path.join(directory, "stderr.txt")
         self.log = open(self.log_path, "w")
@@ -87,7 +87,7 @@ class Demo:
         environment.pop("WAYLAND_DISPLAY", None)
         environment.update(env or {})
         self.started = time.monotonic()
-        self.process = subprocess.Popen([args.demo], cwd=directory, env=environment,
+        self.process = subprocess.Popen([args.demo, *argv], cwd=directory, env=environment,
                                         stdout=subprocess.DEVNULL, stderr=self.log)
         self.keys_sent = 0
         self.wait_for_line("first-present")
