@@ -33,12 +33,14 @@ struct Parsed {
 };
 
 Parsed ParseScript(std::string_view text) {
-    host::KeyScript script = host::ParseKeyScript(text);
+    result::Result<host::KeyScript> script = host::ParseKeyScript(text);
     Parsed out;
-    out.Ok = script.Steps.has_value();
-    out.Steps = std::move(script.Steps).value_or(std::vector<ScriptStep>{});
-    out.Pictures = std::move(script.Pictures);
-    out.Message = std::move(script.Error);
+    out.Ok = script.Ok();
+    if (script) {
+        out.Steps = std::move(script->Steps);
+        out.Pictures = std::move(script->Pictures);
+    }
+    out.Message = script.Error();
     return out;
 }
 

@@ -19,8 +19,8 @@ namespace {
 template <typename F>
 void ForEachVariable(F&& f) {
     auto each = [&](auto&... variables) {
-        static_assert((std::is_trivially_copyable_v<std::remove_reference_t<decltype(variables)>> &&
-                       ...));
+        static_assert(
+            (std::is_trivially_copyable_v<std::remove_reference_t<decltype(variables)>> && ...));
         (f(static_cast<void*>(&variables), sizeof variables), ...);
     };
     each(CaptureSource, InKeyLoop, CurrentFrame, SourceFrame, TargetFrame);

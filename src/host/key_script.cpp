@@ -174,14 +174,12 @@ std::optional<ScriptKey> KeyFromToken(std::string_view token) {
     return ScriptKey{*stroke, static_cast<uint8_t>(shift ? machine::kLeftShiftFlag : 0)};
 }
 
-KeyScript ParseKeyScript(std::string_view text) {
+result::Result<KeyScript> ParseKeyScript(std::string_view text) {
     std::vector<ScriptStep> steps;
     std::vector<std::string> pictures;
     int line = 1;
     size_t i = 0;
-    auto refuse = [&](const std::string& what) {
-        return KeyScript{std::nullopt, LineError(line, what), {}};
-    };
+    auto refuse = [&](const std::string& what) { return result::Fail(LineError(line, what)); };
     while (i < text.size()) {
         const char c = text[i];
         if (c == '\n') {
@@ -263,7 +261,7 @@ KeyScript ParseKeyScript(std::string_view text) {
         }
         steps.insert(steps.end(), static_cast<size_t>(count), step);
     }
-    return {std::move(steps), "", std::move(pictures)};
+    return KeyScript{std::move(steps), std::move(pictures)};
 }
 
 }  // namespace host

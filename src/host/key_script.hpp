@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "machine/machine.hpp"
+#include "result/result.hpp"
 
 namespace host {
 
@@ -36,17 +37,17 @@ inline constexpr const char* kServedName = "my.pcx";
 // that a short text cannot ask for gigabytes.
 inline constexpr size_t kMaxScriptSteps = 10'000'000;
 
-// The steps in order, or the first error.
+// A script read: its steps in order.
 struct KeyScript {
-    std::optional<std::vector<ScriptStep>> Steps;  // none when the script is refused
-    std::string Error;                             // names the token and its line
+    std::vector<ScriptStep> Steps;
     // The names after "picture", each once, in the order first named:
     // a picture step serves the file of that name as my.pcx and presses
     // Space, as dropping it on the window does.
     std::vector<std::string> Pictures;
 };
 
-KeyScript ParseKeyScript(std::string_view text);
+// The script, or the first error, which names the token and its line.
+result::Result<KeyScript> ParseKeyScript(std::string_view text);
 
 // The keystroke of one key token (no repeat, no snap), if it is one.
 std::optional<ScriptKey> KeyFromToken(std::string_view token);

@@ -30,12 +30,12 @@ OpenedSession Refused(OpenedSession::Problem problem, std::string error) {
 // Parses text; load(name) gives each picture's PCX bytes or fails with why.
 template <typename Load>
 OpenedSession Open(std::string_view text, Load&& load) {
-    KeyScript script = ParseKeyScript(text);
-    if (!script.Steps) {
-        return Refused(OpenedSession::Problem::Script, script.Error);
+    result::Result<KeyScript> script = ParseKeyScript(text);
+    if (!script) {
+        return Refused(OpenedSession::Problem::Script, script.Error());
     }
     OpenedSession out;
-    for (const std::string& name : script.Pictures) {
+    for (const std::string& name : script->Pictures) {
         std::string why;
         std::vector<uint8_t> pcx = load(name, why);
         if (!why.empty()) {
@@ -43,8 +43,8 @@ OpenedSession Open(std::string_view text, Load&& load) {
         }
         out.Script.Pictures.push_back(std::make_shared<const std::vector<uint8_t>>(std::move(pcx)));
     }
-    out.Script.Steps = std::move(*script.Steps);
-    out.Script.PictureNames = std::move(script.Pictures);
+    out.Script.Steps = std::move(script->Steps);
+    out.Script.PictureNames = std::move(script->Pictures);
     return out;
 }
 
@@ -135,9 +135,9 @@ bool IsZip(std::span<const uint8_t> bytes) {
 
 OpenedSession SessionFromText(std::string_view text, const fs::path& folder) {
     return Open(text, [&](const std::string& name, std::string& why) {
-        LoadedPicture picture = LoadPicture(folder / name);
-        why = picture.Error;
-        return std::move(picture.Pcx);
+        result::Result<std::vector<uint8_t>> picture = LoadPicture(folder / name);
+        why = picture.Error();
+        return picture ? std::move(*picture) : std::vector<uint8_t>{};
     });
 }
 
@@ -184,24 +184,24 @@ OpenedSession SessionFromZip(std::span<const uint8_t> bytes) {
         return Refused(OpenedSession::Problem::Script, script_names[0] + ": " + why);
     }
     const fs::path folder = fs::path(script_names[0]).parent_path();
-    OpenedSession opened = Open(
-        std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
-        [&](const std::string& name, std::string& reason) -> std::vector<uint8_t> {
-            const std::string entry = (folder / name).lexically_normal().generic_string();
-            const zip_int64_t index = zip_name_locate(zip.get(), entry.c_str(), 0);
-            if (index < 0) {
-                reason = "not in the zip (as " + entry + ")";
-                return {};
-            }
-            const std::vector<uint8_t> file =
-                ReadEntry(zip.get(), static_cast<zip_uint64_t>(index), reason);
-            if (!reason.empty()) {
-                return {};
-            }
-            picture_import::PcxResult pcx = picture_import::MakePcx(file, {}, true);
-            reason = pcx.Error;
-            return std::move(pcx.Bytes);
-        });
+    OpenedSession opened =
+        Open(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
+             [&](const std::string& name, std::string& reason) -> std::vector<uint8_t> {
+                 const std::string entry = (folder / name).lexically_normal().generic_string();
+                 const zip_int64_t index = zip_name_locate(zip.get(), entry.c_str(), 0);
+                 if (index < 0) {
+                     reason = "not in the zip (as " + entry + ")";
+                     return {};
+                 }
+                 const std::vector<uint8_t> file =
+                     ReadEntry(zip.get(), static_cast<zip_uint64_t>(index), reason);
+                 if (!reason.empty()) {
+                     return {};
+                 }
+                 result::Result<std::vector<uint8_t>> pcx = picture_import::MakePcx(file, {}, true);
+                 reason = pcx.Error();
+                 return pcx ? std::move(*pcx) : std::vector<uint8_t>{};
+             });
     if (opened.Failed == OpenedSession::Problem::Script) {
         opened.Error = script_names[0] + ": " + opened.Error;
     }
@@ -233,8 +233,9 @@ OpenedSession OpenSessionFile(const fs::path& path) {
     if (IsZip(bytes)) {
         return SessionFromZip(bytes);
     }
-    return SessionFromText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                           path.parent_path());
+    return SessionFromText(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+        path.parent_path());
 }
 
 bool IsSessionFile(const fs::path& path) {
@@ -251,7 +252,7 @@ bool IsSessionFile(const fs::path& path) {
     return IsZip({head, n});
 }
 
-SavedSession SaveSession(const session::Session& session, const fs::path& folder) {
+result::Result<SavedSession> SaveSession(const session::Session& session, const fs::path& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     const std::vector<session::SessionPicture> pictures = session.Pictures();
@@ -278,7 +279,7 @@ SavedSession SaveSession(const session::Session& session, const fs::path& folder
             if (existed) {
                 continue;  // taken meanwhile
             }
-            return {{}, 0, why};
+            return result::Fail(why);
         }
         written.push_back(script);
         bool done = true;
@@ -294,14 +295,14 @@ SavedSession SaveSession(const session::Session& session, const fs::path& folder
             written.push_back(path);
         }
         if (done) {
-            return {script, static_cast<int>(pictures.size()), ""};
+            return SavedSession{script, static_cast<int>(pictures.size())};
         }
         undo();
         if (!existed) {
-            return {{}, 0, why};
+            return result::Fail(why);
         }
     }
-    return {{}, 0, "no free session number in " + folder.string()};
+    return result::Fail("no free session number in " + folder.string());
 }
 
 }  // namespace host

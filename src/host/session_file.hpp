@@ -14,6 +14,7 @@
 
 #include "host/session/replay.hpp"
 #include "host/session/session.hpp"
+#include "result/result.hpp"
 
 namespace host {
 
@@ -46,11 +47,12 @@ inline constexpr uint64_t kMaxZipEntryBytes = uint64_t{512} << 20;
 struct SavedSession {
     std::filesystem::path Script;  // the .keys file written
     int Pictures = 0;              // picture files written beside it
-    std::string Error;             // empty when saved; then nothing was left behind
 };
 // Writes folder/sessionNNNN.keys (folder made if missing) with the first
 // number for which neither it nor any of its pictures (sessionNNNN-NAME)
-// exists, each file created anew (O_EXCL), none ever overwritten.
-SavedSession SaveSession(const session::Session& session, const std::filesystem::path& folder);
+// exists, each file created anew (O_EXCL), none ever overwritten. On a
+// failure nothing is left behind.
+result::Result<SavedSession> SaveSession(const session::Session& session,
+                                         const std::filesystem::path& folder);
 
 }  // namespace host

@@ -7,12 +7,12 @@ namespace {
 using host::ScriptStep;
 
 std::vector<ScriptStep> Parse(std::string_view text, std::string* error = nullptr) {
-    host::KeyScript script = host::ParseKeyScript(text);
-    EXPECT_EQ(script.Steps.has_value(), script.Error.empty()) << text;
+    result::Result<host::KeyScript> script = host::ParseKeyScript(text);
+    EXPECT_EQ(script.Ok(), script.Error().empty()) << text;
     if (error != nullptr) {
-        *error = script.Error;
+        *error = script.Error();
     }
-    return script.Steps.value_or(std::vector<ScriptStep>{});
+    return script ? std::move(script->Steps) : std::vector<ScriptStep>{};
 }
 
 TEST(KeyScript, KeysAsTheKeyboardBiosDeliversThem) {
@@ -88,15 +88,15 @@ namespace {
 // picture NAME: one step, the name taken whole from the next token on its
 // line; each name listed once, in the order first named.
 TEST(KeyScript, PictureStepsNameTheirFiles) {
-    const host::KeyScript script =
+    const result::Result<host::KeyScript> script =
         host::ParseKeyScript("x picture a.pcx Right picture  dir/b*2.jpg\npicture a.pcx");
-    ASSERT_TRUE(script.Steps.has_value()) << script.Error;
-    ASSERT_EQ(script.Steps->size(), 5u);
-    EXPECT_EQ((*script.Steps)[1].Type, ScriptStep::Kind::Picture);
-    EXPECT_EQ((*script.Steps)[1].Picture, 0u);
-    EXPECT_EQ((*script.Steps)[3].Picture, 1u);
-    EXPECT_EQ((*script.Steps)[4].Picture, 0u);
-    EXPECT_EQ(script.Pictures, (std::vector<std::string>{"a.pcx", "dir/b*2.jpg"}));
+    ASSERT_TRUE(script.Ok()) << script.Error();
+    ASSERT_EQ(script->Steps.size(), 5u);
+    EXPECT_EQ(script->Steps[1].Type, ScriptStep::Kind::Picture);
+    EXPECT_EQ(script->Steps[1].Picture, 0u);
+    EXPECT_EQ(script->Steps[3].Picture, 1u);
+    EXPECT_EQ(script->Steps[4].Picture, 0u);
+    EXPECT_EQ(script->Pictures, (std::vector<std::string>{"a.pcx", "dir/b*2.jpg"}));
 
     std::string error;
     Parse("x\npicture\nEnter", &error);
@@ -124,13 +124,13 @@ TEST(KeyScript, TokensForKeystrokes) {
         const char* Token;  // nullptr: none
     };
     const Case cases[] = {
-        {0x0D, 0x1C, 0, "Enter"},   {0x0D, 0x32, 0, "Enter"},        // Ctrl+M reads as Enter
-        {'6', 0x4D, 0, "6"},        {'A', 0x1E, 2, "A"},             // keypad 6, Shift+a
-        {0, 0x4D, 0, "Right"},      {0, 0x4D, 1, "Shift+Right"},     // either Shift
-        {0, 0x54, 2, "Shift+F1"},   {0, 0x54, 0, nullptr},           // Shift+F1 let go of
-        {0, 0x0F, 2, "Shift+Tab"},  {0x01, 0x1E, 0, nullptr},        // Ctrl+A
-        {'#', 0x04, 2, nullptr},    {0, 0x73, 0, nullptr},           // '#' starts a comment
-        {0x1B, 0x01, 0, "Esc"},     {' ', 0x39, 0, "Space"},
+        {0x0D, 0x1C, 0, "Enter"},  {0x0D, 0x32, 0, "Enter"},     // Ctrl+M reads as Enter
+        {'6', 0x4D, 0, "6"},       {'A', 0x1E, 2, "A"},          // keypad 6, Shift+a
+        {0, 0x4D, 0, "Right"},     {0, 0x4D, 1, "Shift+Right"},  // either Shift
+        {0, 0x54, 2, "Shift+F1"},  {0, 0x54, 0, nullptr},        // Shift+F1 let go of
+        {0, 0x0F, 2, "Shift+Tab"}, {0x01, 0x1E, 0, nullptr},     // Ctrl+A
+        {'#', 0x04, 2, nullptr},   {0, 0x73, 0, nullptr},        // '#' starts a comment
+        {0x1B, 0x01, 0, "Esc"},    {' ', 0x39, 0, "Space"},
     };
     for (const Case& c : cases) {
         const auto token = host::TokenOf({c.Char, c.Scan}, c.Flags);

@@ -92,7 +92,8 @@ machine::Screen ServedFromTheStart(const fs::path& picture) {
     testing_support::FakeHost host;
     TempDir dir;
     machine::Machine m(host, dir.Path());
-    EXPECT_EQ(host::ServePicture(m.Files(), picture), "");
+    const result::Result<void> served = host::ServePicture(m.Files(), picture);
+    EXPECT_TRUE(served.Ok()) << served.Error();
     host.Keys.push_back(testing_support::Char('x'));
     machine::Screen seen;
     host.OnWait = [&](machine::Machine& machine) {
@@ -182,9 +183,10 @@ machine::Screen PlayedTo(const std::string& script, const fs::path& directory) {
 TEST(Drop, ASessionDroppedPlaysAndBadOnesLoseNothing) {
     TempDir dir;
     const fs::path picture = dir.Path() / "shot.jpg";
-    ASSERT_EQ(std::system(("convert -size 200x150 gradient:green-white '" + picture.string() + "'")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(
+            ("convert -size 200x150 gradient:green-white '" + picture.string() + "'").c_str()),
+        0);
     const std::string good = "x Enter Right*12 Enter picture shot.jpg Down*3 Enter Enter PgUp";
     std::ofstream(dir.Path() / "good.keys") << good << "\n";
     std::ofstream(dir.Path() / "corrupt.keys") << "x Right\nLfet\n";
@@ -197,8 +199,7 @@ TEST(Drop, ASessionDroppedPlaysAndBadOnesLoseNothing) {
     }
     std::ofstream(dir.Path() / "ends.keys") << "x Right Esc\n";
     // Not a zip, though it begins as one; a zip without its picture.
-    std::ofstream(dir.Path() / "broken.zip")
-        << std::string("PK\x03\x04", 4) << "not really a zip";
+    std::ofstream(dir.Path() / "broken.zip") << std::string("PK\x03\x04", 4) << "not really a zip";
     ASSERT_EQ(std::system(("cd '" + dir.Path().string() +
                            "' && python3 -c \"import zipfile; zipfile.ZipFile('nopic.zip', 'w')"
                            ".writestr('s.keys', 'picture shot.jpg Right')\"")

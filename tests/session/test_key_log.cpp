@@ -36,8 +36,7 @@ void AddAll(KeyLog& log, const std::vector<std::string>& words) {
 
 // The script without its comment line, its line breaks as spaces.
 std::string Body(const KeyLog& log) {
-    std::string text =
-        log.Script("c", [](uint32_t n) { return "p" + std::to_string(n) + ".pcx"; });
+    std::string text = log.Script("c", [](uint32_t n) { return "p" + std::to_string(n) + ".pcx"; });
     EXPECT_EQ(text.substr(0, 4), "# c\n");
     text.erase(0, 4);
     for (char& c : text) {
@@ -60,10 +59,12 @@ TEST(KeyLog, RepeatsFoldAndPicturesStandAlone) {
         {{}, "", 0},
         {forty, "Right*40", 40},
         {{"x", "Enter", "Enter", "Shift+Right", "Shift+Right", "Right"},
-         "x Enter*2 Shift+Right*2 Right", 6},
+         "x Enter*2 Shift+Right*2 Right",
+         6},
         {{"Left", "Right", "Left"}, "Left Right Left", 3},
         {{"picture:0", "picture:0", "Down", "Break", "Break"},
-         "picture p0.pcx picture p0.pcx Down Break*2", 5},
+         "picture p0.pcx picture p0.pcx Down Break*2",
+         5},
         {{"*", "*"}, "**2", 2},
     };
     for (const Case& c : cases) {

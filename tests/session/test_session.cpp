@@ -45,9 +45,9 @@ const Action kPicture{Action::Kind::Picture};
 
 std::vector<Action> Keys(std::string_view script) {
     std::vector<Action> actions;
-    const host::KeyScript parsed = host::ParseKeyScript(script);
-    EXPECT_TRUE(parsed.Steps.has_value()) << parsed.Error;
-    for (const host::ScriptStep& step : parsed.Steps.value_or(std::vector<host::ScriptStep>{})) {
+    const result::Result<host::KeyScript> parsed = host::ParseKeyScript(script);
+    EXPECT_TRUE(parsed.Ok()) << parsed.Error();
+    for (const host::ScriptStep& step : parsed ? parsed->Steps : std::vector<host::ScriptStep>{}) {
         actions.push_back({Action::Kind::Key, step.Key, step.ShiftFlags, step.ShiftFlags});
     }
     return actions;
@@ -145,10 +145,13 @@ End RunLive(LiveHost& host, bool start_picture = false) {
 
 // The log played back, as the runner and an opened session play it.
 End Replayed(const std::string& script) {
-    host::KeyScript parsed = host::ParseKeyScript(script);
-    EXPECT_TRUE(parsed.Steps.has_value()) << parsed.Error << "\n" << script;
-    host::session::ScriptWithPictures with{parsed.Steps.value_or(std::vector<host::ScriptStep>{}),
-                                           parsed.Pictures, {}};
+    result::Result<host::KeyScript> parsed = host::ParseKeyScript(script);
+    EXPECT_TRUE(parsed.Ok()) << parsed.Error() << "\n" << script;
+    host::session::ScriptWithPictures with;
+    if (parsed) {
+        with.Steps = parsed->Steps;
+        with.PictureNames = parsed->Pictures;
+    }
     for (size_t i = 0; i < with.PictureNames.size(); ++i) {
         with.Pictures.push_back(DemoPicture());
     }
@@ -197,22 +200,26 @@ TEST(Session, TheLogNamesWhatTheProgramTookAndPlaysToTheSameScreen) {
     };
     const Case cases[] = {
         {"Alt+D on the title screen: its scan code 20h is a Space for the key loop",
-         {Raw(0, 0x20)}, false, "x Space"},
+         {Raw(0, 0x20)},
+         false,
+         "x Space"},
         {"Ctrl and Alt keys redraw only; Ctrl+M is an Enter",
          Keys("x") + std::vector{Raw(0x01, 0x1E), Raw(0x0D, 0x32), Raw(0, 0x73)} + Keys("Right*4") +
              std::vector{Raw(0, 0x2D, 0, kLeft)} + Keys("Enter"),
          false, "x*2 Enter x Right*4 x Enter"},
         {"Shift read as the program reads it, not as the key went down",
-         Keys("x") + std::vector{Raw(0, 0x4D, 0, kLeft), Raw(0, 0x4D, kLeft, 0), Raw(0, 0x50, 0, kRight),
-                                 Raw(0, 0x50, kRight, kRight), Raw(0, 0x54, kLeft, 0)},
+         Keys("x") + std::vector{Raw(0, 0x4D, 0, kLeft), Raw(0, 0x4D, kLeft, 0),
+                                 Raw(0, 0x50, 0, kRight), Raw(0, 0x50, kRight, kRight),
+                                 Raw(0, 0x54, kLeft, 0)},
          false, "x Shift+Right Right Shift+Down*2 x"},
         {"a picture from the start stands for the title screen's key",
-         {Raw(0, 0x4D)}, true, "picture start.pcx M"},
+         {Raw(0, 0x4D)},
+         true,
+         "picture start.pcx M"},
         {"a picture served from the start, and the same dropped: one file for both",
          Keys("Enter Right*3 Enter") + std::vector{kPicture} + Keys("Enter Enter"), true,
          "picture start.pcx Right*3 Enter picture start.pcx Enter*2"},
-        {"a picture dropped",
-         Keys("Enter Right*3") + std::vector{kPicture} + Keys("Enter"), false,
+        {"a picture dropped", Keys("Enter Right*3") + std::vector{kPicture} + Keys("Enter"), false,
          "Enter Right*3 picture the_photo.pcx Enter"},
     };
     for (const Case& c : cases) {
@@ -242,18 +249,27 @@ TEST(Session, UndoAndRedoPutBackTheMomentAndCutTheLog) {
     };
     const Case cases[] = {
         {"undo: before the third transfer", {kUndo}, {true}, before_t3},
-        {"undo twice: before the picture load", {kUndo, kUndo}, {true, true},
+        {"undo twice: before the picture load",
+         {kUndo, kUndo},
+         {true, true},
          "x Enter Right*10 Enter Down*5 Enter Right*3 Enter"},
         {"undo twice, redo once", {kUndo, kUndo, kRedo}, {true, true, true}, before_t3},
-        {"undo, redo: the live moment again", {kUndo, kRedo, kRedo}, {true, true, false},
+        {"undo, redo: the live moment again",
+         {kUndo, kRedo, kRedo},
+         {true, true, false},
          before_t3 + " Enter Up Shift+Down*2"},
-        {"undo twice, redo once, new keys", std::vector{kUndo, kUndo, kRedo} + Keys("Down*2 Enter"),
-         {true, true, true}, before_t3 + " Down*2 Enter"},
+        {"undo twice, redo once, new keys",
+         std::vector{kUndo, kUndo, kRedo} + Keys("Down*2 Enter"),
+         {true, true, true},
+         before_t3 + " Down*2 Enter"},
         {"after new keys nothing is left to redo",
          std::vector{kUndo, kUndo} + Keys("Down") + std::vector{kRedo, kUndo, kUndo},
-         {true, true, false, true, true}, "x Enter Right*10"},
-        {"undo as far as there is", std::vector(6, kUndo),
-         {true, true, true, true, false, false}, "x Enter Right*10"},
+         {true, true, false, true, true},
+         "x Enter Right*10"},
+        {"undo as far as there is",
+         std::vector(6, kUndo),
+         {true, true, true, true, false, false},
+         "x Enter Right*10"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -296,8 +312,9 @@ TEST(Session, AReplayThatEndsTheProgramOrStaysOnTheTitleCannotBeGoneOn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Script);
-        host::KeyScript parsed = host::ParseKeyScript(c.Script);
-        host::session::Replay replay({*parsed.Steps, {}, {}}, "/nonexistent-directory-for-tests");
+        result::Result<host::KeyScript> parsed = host::ParseKeyScript(c.Script);
+        ASSERT_TRUE(parsed.Ok());
+        host::session::Replay replay({parsed->Steps, {}, {}}, "/nonexistent-directory-for-tests");
         const host::session::ReplayEnd end = replay.Run();
         EXPECT_EQ(end.RanOut, c.RanOut);
         if (c.RanOut) {
@@ -312,9 +329,9 @@ TEST(Session, PictureNamesAreSafeFileNames) {
         const char* File;
         const char* Name;
     } cases[] = {
-        {"holiday.jpg", "holiday.pcx"},     {"my photo (2).JPEG", "my_photo__2_.pcx"},
-        {".hidden.png", "hidden.pcx"},      {"session0007-holiday.pcx", "holiday.pcx"},
-        {"noext", "noext.pcx"},             {"", "picture.pcx"},
+        {"holiday.jpg", "holiday.pcx"}, {"my photo (2).JPEG", "my_photo__2_.pcx"},
+        {".hidden.png", "hidden.pcx"},  {"session0007-holiday.pcx", "holiday.pcx"},
+        {"noext", "noext.pcx"},         {"", "picture.pcx"},
         {"Ёлка.png", "________.pcx"},
     };
     for (const auto& c : cases) {

@@ -45,9 +45,9 @@ TEST(UndoStore, UndoAndRedoWalkThePointsAndComeBackToTheLiveMoment) {
         int Gives;
         size_t UndoSteps, RedoSteps;
     } steps[] = {
-        {false, -1, 3, 0}, {true, 3, 2, 1},  {true, 2, 1, 2}, {false, 3, 2, 1}, {false, 9, 3, 0},
-        {false, -1, 3, 0}, {true, 3, 2, 1},  {true, 2, 1, 2}, {true, 1, 0, 3},  {true, -1, 0, 3},
-        {false, 2, 1, 2},
+        {false, -1, 3, 0}, {true, 3, 2, 1},   {true, 2, 1, 2},  {false, 3, 2, 1},
+        {false, 9, 3, 0},  {false, -1, 3, 0}, {true, 3, 2, 1},  {true, 2, 1, 2},
+        {true, 1, 0, 3},   {true, -1, 0, 3},  {false, 2, 1, 2},
     };
     for (const auto& step : steps) {
         const std::optional<Moment> got = step.Undo ? store.Undo(live) : store.Redo();

@@ -28,7 +28,8 @@
 namespace {
 
 int UsageError(const std::string& message) {
-    std::fprintf(stderr, "affine-demo-headless: %s\n%s", message.c_str(), host::headless::kHeadlessUsage);
+    std::fprintf(stderr, "affine-demo-headless: %s\n%s", message.c_str(),
+                 host::headless::kHeadlessUsage);
     return host::headless::kUsageError;
 }
 
@@ -67,22 +68,24 @@ int main(int argc, char** argv) {
         host::IsZip(script_bytes)
             ? host::SessionFromZip(script_bytes)
             : host::SessionFromText(options.ScriptText,
-                                    from_file ? std::filesystem::path(options.ScriptName).parent_path()
-                                              : std::filesystem::path());
+                                    from_file
+                                        ? std::filesystem::path(options.ScriptName).parent_path()
+                                        : std::filesystem::path());
     if (script.Failed != host::OpenedSession::Problem::None) {
         std::fprintf(stderr, "affine-demo-headless: %s: %s\n", options.ScriptName.c_str(),
                      script.Error.c_str());
         return script.Failed == host::OpenedSession::Problem::Picture ? 1
                                                                       : host::headless::kUsageError;
     }
-    host::LoadedPicture picture;
+    std::vector<uint8_t> pcx;
     if (!options.Picture.empty()) {
-        picture = host::LoadPicture(options.Picture);
-        if (!picture.Error.empty()) {
+        result::Result<std::vector<uint8_t>> picture = host::LoadPicture(options.Picture);
+        if (!picture) {
             std::fprintf(stderr, "affine-demo-headless: %s: %s\n", options.Picture.c_str(),
-                         picture.Error.c_str());
+                         picture.Error().c_str());
             return 1;
         }
+        pcx = std::move(*picture);
     }
     std::error_code ec;
     std::filesystem::create_directories(options.OutDir, ec);
@@ -100,8 +103,8 @@ int main(int argc, char** argv) {
     std::optional<host::GifMovie> movie;
     if (!options.MoviePath.empty()) {
         movie.emplace(options.MoviePath);
-        if (!movie->Error().empty()) {
-            return FileError("--movie: cannot write " + movie->Error());
+        if (!movie->Status()) {
+            return FileError("--movie: cannot write " + movie->Status().Error());
         }
     }
     host::headless::HeadlessHost host(std::move(script.Script.Steps), options.OutDir, trace.get());
@@ -110,16 +113,16 @@ int main(int argc, char** argv) {
     machine::Machine machine(host, options.Directory);
     host.Log().Attach(machine);
     if (!options.Picture.empty()) {
-        auto pcx = std::make_shared<const std::vector<uint8_t>>(std::move(picture.Pcx));
-        machine.Files().Serve({host::kServedName, pcx});
-        host.Log().StartPicture(options.Picture.filename().string(), pcx);
+        auto served = std::make_shared<const std::vector<uint8_t>>(std::move(pcx));
+        machine.Files().Serve({host::kServedName, served});
+        host.Log().StartPicture(options.Picture.filename().string(), served);
     }
     control::ResetProgram();
     const int exit_code = machine::Run(machine, [] { control::RunProgram(); });
     host.Finish(exit_code);
-    if (movie && !movie->Error().empty()) {
+    if (movie && !movie->Status()) {
         std::fprintf(stderr, "affine-demo-headless: movie not complete: %s\n",
-                     movie->Error().c_str());
+                     movie->Status().Error().c_str());
     }
     return exit_code;
 }

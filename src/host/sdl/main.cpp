@@ -86,14 +86,15 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    host::LoadedPicture picture;
+    std::vector<uint8_t> pcx;
     if (!pictures.empty() && !session) {
-        picture = host::LoadPicture(pictures[0]);
-        if (!picture.Error.empty()) {
+        result::Result<std::vector<uint8_t>> picture = host::LoadPicture(pictures[0]);
+        if (!picture) {
             std::fprintf(stderr, "affine-demo: %s: %s\n", pictures[0].c_str(),
-                         picture.Error.c_str());
+                         picture.Error().c_str());
             return 1;
         }
+        pcx = std::move(*picture);
     }
     const host::sdl::Options options = host::sdl::OptionsFromEnvironment();
     if (options.Timing) {
@@ -106,9 +107,9 @@ int main(int argc, char** argv) {
         if (session) {
             host.OpenAtStart(std::move(*session), pictures[0]);
         } else if (!pictures.empty()) {
-            auto pcx = std::make_shared<const std::vector<uint8_t>>(std::move(picture.Pcx));
-            machine.Files().Serve({host::kServedName, pcx});
-            host.StartPicture(pictures[0], pcx);
+            auto served = std::make_shared<const std::vector<uint8_t>>(std::move(pcx));
+            machine.Files().Serve({host::kServedName, served});
+            host.StartPicture(pictures[0], served);
         }
         control::ResetProgram();
         return machine::Run(machine, [] { control::RunProgram(); });

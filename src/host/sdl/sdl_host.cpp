@@ -274,14 +274,14 @@ bool SdlHost::HandleDrop(machine::HostView& machine, const char* file) {
         LogTiming(options_.Timing, "drop");
         return Open(machine, OpenSessionFile(file), file);
     }
-    LoadedPicture picture = LoadPicture(file);
-    if (!picture.Error.empty()) {
-        std::fprintf(stderr, "affine-demo: %s: %s\n", file, picture.Error.c_str());
-        NoteInTitle("affine-demo - cannot show " + name + ": " + picture.Error);
+    result::Result<std::vector<uint8_t>> picture = LoadPicture(file);
+    if (!picture) {
+        std::fprintf(stderr, "affine-demo: %s: %s\n", file, picture.Error().c_str());
+        NoteInTitle("affine-demo - cannot show " + name + ": " + picture.Error());
         return false;
     }
     LogTiming(options_.Timing, "drop");
-    session_.ServePicture(name, std::make_shared<const std::vector<uint8_t>>(std::move(picture.Pcx)));
+    session_.ServePicture(name, std::make_shared<const std::vector<uint8_t>>(std::move(*picture)));
     // Space loads the picture again; on the title screen it leaves for the
     // picture as any key does.
     machine.PushKey(*machine::KeystrokeOf(machine::Key::Space, {}));
@@ -302,8 +302,8 @@ bool SdlHost::Open(machine::HostView& machine, OpenedSession opened, const std::
     // is put back if it cannot be gone on from.
     const bool in_key_loop = control::InKeyLoop;
     const std::vector<uint8_t> program = control::SaveProgramState();
-    auto replay = std::make_unique<session::Replay>(std::move(opened.Script),
-                                                    machine_->Files().Directory());
+    auto replay =
+        std::make_unique<session::Replay>(std::move(opened.Script), machine_->Files().Directory());
     const session::ReplayEnd end = replay->Run();
     if (const std::string why = end.Problem(); !why.empty()) {
         control::RestoreProgramState(program);
@@ -352,15 +352,15 @@ void SdlHost::SaveSession() {
     if (machine_ == nullptr) {
         return;
     }
-    const SavedSession saved = host::SaveSession(session_, CaptureFolder("."));
-    if (!saved.Error.empty()) {
-        std::fprintf(stderr, "affine-demo: session not saved: %s\n", saved.Error.c_str());
+    const result::Result<SavedSession> saved = host::SaveSession(session_, CaptureFolder("."));
+    if (!saved) {
+        std::fprintf(stderr, "affine-demo: session not saved: %s\n", saved.Error().c_str());
         NoteInTitle("affine-demo - session not saved");
         return;
     }
-    const std::string name = saved.Script.lexically_normal().string();
+    const std::string name = saved->Script.lexically_normal().string();
     std::fprintf(stderr, "affine-demo: session saved as %s (%zu steps, %d pictures)\n",
-                 name.c_str(), session_.Log().Steps(), saved.Pictures);
+                 name.c_str(), session_.Log().Steps(), saved->Pictures);
     NoteInTitle("affine-demo - saved " + name);
 }
 
@@ -389,14 +389,14 @@ void SdlHost::Screenshot(const machine::HostView& machine) {
     const std::filesystem::path path = NextCapturePath(".", next_capture_);
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    const std::string error = WritePalettePng(shot, path);
+    const result::Result<void> written = WritePalettePng(shot, path);
     const std::string name = path.lexically_normal().string();
     std::string note;
-    if (error.empty()) {
+    if (written) {
         std::fprintf(stderr, "affine-demo: screenshot saved as %s\n", name.c_str());
         note = "affine-demo - saved " + name;
     } else {
-        std::fprintf(stderr, "affine-demo: screenshot not saved: %s\n", error.c_str());
+        std::fprintf(stderr, "affine-demo: screenshot not saved: %s\n", written.Error().c_str());
         note = "affine-demo - screenshot not saved";
     }
     NoteInTitle(note);

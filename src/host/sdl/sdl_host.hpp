@@ -21,14 +21,14 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
+#include "host/sdl/audio.hpp"
+#include "host/sdl/window.hpp"
 #include "host/session/replay.hpp"
 #include "host/session/session.hpp"
 #include "host/session_file.hpp"
-#include "host/sdl/audio.hpp"
-#include "host/sdl/window.hpp"
 #include "machine/dos_files.hpp"
 #include "machine/host.hpp"
 #include "machine/host_view.hpp"

@@ -8,8 +8,7 @@ void KeyLog::Append(uint32_t kind, uint32_t count, bool fold) {
     if (end_.Taken > 0) {
         runs_.back() = Pack(KindOf(runs_.back()), end_.Taken);
     }
-    if (fold && !runs_.empty() && KindOf(runs_.back()) == kind &&
-        CountOf(runs_.back()) < kMaxRun) {
+    if (fold && !runs_.empty() && KindOf(runs_.back()) == kind && CountOf(runs_.back()) < kMaxRun) {
         ++runs_.back();
     } else {
         runs_.push_back(Pack(kind, count));

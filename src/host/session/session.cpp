@@ -22,8 +22,8 @@ TokenCode RedrawOnly() {
 }
 
 bool IsPictureChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '.' || c == '-' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || c == '_';
 }
 
 }  // namespace
@@ -37,7 +37,8 @@ std::string Session::PictureName(std::string_view file_name) {
     }
     // A saved session's pictures are sessionNNNN-NAME: saved again, NAME.
     if (name.size() > 12 && name.compare(0, 7, "session") == 0 &&
-        std::all_of(name.begin() + 7, name.begin() + 11, [](char c) { return c >= '0' && c <= '9'; }) &&
+        std::all_of(name.begin() + 7, name.begin() + 11,
+                    [](char c) { return c >= '0' && c <= '9'; }) &&
         name[11] == '-') {
         name.erase(0, 12);
     }
@@ -157,8 +158,8 @@ void Session::ShiftAnswered(uint8_t flags) {
 }
 
 Moment Session::Now() const {
-    return Moment{machine_->SaveState(), control::SaveProgramState(),
-                  machine_->Files().ServedNow(), log_.End()};
+    return Moment{machine_->SaveState(), control::SaveProgramState(), machine_->Files().ServedNow(),
+                  log_.End()};
 }
 
 void Session::Restore(const Moment& moment) {
