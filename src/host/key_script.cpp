@@ -107,6 +107,13 @@ const std::array<Token, kTokenCount>& Tokens() {
     return tokens;
 }
 
+std::string Quoted(std::string_view token) {
+    std::string quoted(1, '\'');
+    quoted.append(token);
+    quoted += '\'';
+    return quoted;
+}
+
 std::string LineError(int line, const std::string& what) {
     return "line " + std::to_string(line) + ": " + what;
 }
@@ -216,7 +223,7 @@ result::Result<KeyScript> ParseKeyScript(std::string_view text) {
             }
             const std::string name(next_token());
             if (steps.size() >= kMaxScriptSteps) {
-                return refuse("'picture " + name + "' makes the script longer than " +
+                return refuse(Quoted("picture " + name) + " makes the script longer than " +
                               std::to_string(kMaxScriptSteps) + " steps");
             }
             size_t index = 0;
@@ -237,7 +244,7 @@ result::Result<KeyScript> ParseKeyScript(std::string_view text) {
         const auto star = token.rfind('*');
         if (star != std::string_view::npos && star > 0) {
             if (!ParseCount(token.substr(star + 1), count)) {
-                return refuse("bad repeat count in '" + std::string(token) + "'");
+                return refuse("bad repeat count in " + Quoted(token));
             }
             base = token.substr(0, star);
         }
@@ -247,16 +254,16 @@ result::Result<KeyScript> ParseKeyScript(std::string_view text) {
         } else if (base == "Break") {
             step.Type = ScriptStep::Kind::Break;
         } else if (base == "picture") {
-            return refuse("'" + std::string(token) + "': a picture is named once for each time");
+            return refuse(Quoted(token) + ": a picture is named once for each time");
         } else if (auto key = KeyFromToken(base)) {
             step.Type = ScriptStep::Kind::Key;
             step.Key = key->Key;
             step.ShiftFlags = key->ShiftFlags;
         } else {
-            return refuse("unknown key '" + std::string(token) + "'");
+            return refuse("unknown key " + Quoted(token));
         }
         if (static_cast<size_t>(count) > kMaxScriptSteps - steps.size()) {
-            return refuse("'" + std::string(token) + "' makes the script longer than " +
+            return refuse(Quoted(token) + " makes the script longer than " +
                           std::to_string(kMaxScriptSteps) + " steps");
         }
         steps.insert(steps.end(), static_cast<size_t>(count), step);
