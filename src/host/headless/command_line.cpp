@@ -12,7 +12,8 @@ namespace host::headless {
 const char* const kHeadlessUsage =
     "usage: affine-demo-headless [--out DIR] [--trace FILE] [-C DIR] [--picture FILE]\n"
     "                            [--movie FILE.gif] (SCRIPT | --keys TEXT)\n"
-    "  SCRIPT       key script file, - for standard input\n"
+    "  SCRIPT       key script file, - for standard input; or a zip of one key\n"
+    "               script (.keys) and the pictures it names\n"
     "  --keys TEXT  the key script inline\n"
     "  --out DIR    where snapshots go (default: the current directory)\n"
     "  --trace FILE one line per tone (tone HZ MS) and the exit code (exit CODE)\n"
@@ -26,10 +27,13 @@ const char* const kHeadlessUsage =
     "  Enter Esc Space Tab Backspace Left Right Up Down PgUp PgDn Home End Ins Del\n"
     "  F1 ... F12; Shift+KEY (a named key with Shift held); one printable character;\n"
     "  KEY*N (N times); Break (Ctrl+Break); snap (DIR/001.png, ... of the screen\n"
-    "  when the program next waits for a key)\n"
+    "  when the program next waits for a key); picture NAME (the file NAME, beside\n"
+    "  the script, or for --keys and - in the current directory, served as my.pcx\n"
+    "  as --picture serves it, then Space, as a drop on the window)\n"
     "Exit status: the program's own (0 after Esc, 255 after Break, the error number\n"
     "after a run-time error); 2 when the script runs out while the program waits;\n"
-    "64 for a bad command line or script; 1 when the --picture file cannot be read\n";
+    "64 for a bad command line or script; 1 when the --picture file or a picture\n"
+    "the script names cannot be read\n";
 
 namespace {
 

@@ -5,8 +5,8 @@
 // Runs the whole program with keys from a script and writes snapshots, and
 // a movie if asked.
 // Exit status: the program's own; 2 when the script runs out while the
-// program waits for a key; 64 for a bad command line or script; 1 when the
-// picture cannot be read.
+// program waits for a key; 64 for a bad command line or script; 1 when a
+// picture (--picture, or one the script names) cannot be read.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
