@@ -2,7 +2,8 @@
 // after the other, the picture loader's buffer last. A host that keeps
 // moments of a session saves it while the program waits for a key and
 // puts it back at such a wait; the program is never told. The pixel
-// observer is a test's hook, not state.
+// observer is a test's hook, not state; nor is the loader's landing area
+// for a first read, of which only the bytes a read delivers are taken.
 #include <cstring>
 #include <type_traits>
 

@@ -241,9 +241,11 @@ bool SdlHost::HandleKeyDown(machine::HostView& machine, const SDL_KeyboardEvent&
             machine.RequestBreak();
             return true;
         case WindowKey::Undo:
-        case WindowKey::Redo:
             // Held down, it goes on stepping, as an editor's does.
-            UndoOrRedo(WindowKeyOf(code, mod) == WindowKey::Undo);
+            UndoOrRedo(true);
+            return false;
+        case WindowKey::Redo:
+            UndoOrRedo(false);
             return false;
         case WindowKey::SaveSession:
             if (key.repeat == 0) {
@@ -300,6 +302,7 @@ bool SdlHost::Open(machine::HostView& machine, OpenedSession opened, const std::
     }
     // The session plays on a machine of its own; what the program had here
     // is put back if it cannot be gone on from.
+    window_.SetTitle(("affine-demo - playing " + shown).c_str());
     const bool in_key_loop = control::InKeyLoop;
     const std::vector<uint8_t> program = control::SaveProgramState();
     auto replay =
