@@ -180,7 +180,7 @@ ReadResult DecodeJpeg(std::span<const std::uint8_t> bytes, Extent extent) {
         return Refuse(refused);
     }
     if (!ok) {
-        return Refuse(std::string("bad JPEG: ") + errors.Message);
+        return Refuse(std::string(kBadJpeg) + errors.Message);
     }
     return ReadResult{builder.Finish(), {}};
 }

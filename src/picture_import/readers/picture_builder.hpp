@@ -16,7 +16,7 @@ class PictureBuilder {
 
     // The picture as stored and the EXIF orientation (1..8; anything else
     // counts as 1) that stands it upright. An empty string, or why the
-    // picture is refused: empty, or more than max_pixels.
+    // picture is refused (CheckSize): empty, or more than max_pixels.
     std::string Begin(long long width, long long height, int orientation = 1,
                       long long max_pixels = kMaxPixels);
 
@@ -51,14 +51,6 @@ class PictureBuilder {
     std::vector<std::vector<Rgb>> blocks_;
     std::optional<Resampler> resampler_;
 };
-
-// Alpha over black, the colour around the picture on the screen.
-inline std::uint8_t OverBlack(std::uint8_t value, std::uint8_t alpha) {
-    return static_cast<std::uint8_t>((value * alpha + 127) / 255);
-}
-
-// RGBA bytes to pixels, alpha over black.
-void RgbaToRgb(const std::uint8_t* rgba, int count, Rgb* out);
 
 inline ReadResult Refuse(std::string why) {
     return ReadResult{std::nullopt, std::move(why)};

@@ -1,0 +1,41 @@
+// The size check that every reader makes, and pixels that a host decoded
+// itself brought to the converter under the same rules.
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include "picture_import/convert/convert.hpp"
+
+namespace picture_import {
+
+std::string CheckSize(long long width, long long height, long long max_pixels) {
+    const auto size = [&] { return std::to_string(width) + "x" + std::to_string(height); };
+    if (width <= 0 || height <= 0) {
+        return "the picture is empty (" + size() + ")";
+    }
+    if (width > max_pixels / height) {
+        return "the picture is too large (" + size() + ")";
+    }
+    return {};
+}
+
+void RgbaToRgb(const std::uint8_t* rgba, int count, Rgb* out) {
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t* p = rgba + 4 * i;
+        out[i] = {OverBlack(p[0], p[3]), OverBlack(p[1], p[3]), OverBlack(p[2], p[3])};
+    }
+}
+
+ReadResult FromRgba(const std::uint8_t* rgba, int width, int height) {
+    if (std::string why = CheckSize(width, height, kMaxWholePixels); !why.empty()) {
+        return ReadResult{std::nullopt, std::move(why)};
+    }
+    Image picture;
+    picture.Width = width;
+    picture.Height = height;
+    picture.Pixels.resize(static_cast<std::size_t>(width) * height);
+    RgbaToRgb(rgba, static_cast<int>(picture.Pixels.size()), picture.Pixels.data());
+    return ReadResult{std::move(picture), {}};
+}
+
+}  // namespace picture_import
