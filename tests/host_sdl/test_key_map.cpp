@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "host/sdl/key_map.hpp"
+#include "support/key_positions.hpp"
 
 namespace host::sdl {
 namespace {
@@ -97,6 +98,37 @@ TEST(KeyMap, KeystrokesByPosition) {
         ASSERT_TRUE(key.has_value());
         EXPECT_EQ(key->Char, c.Char);
         EXPECT_EQ(key->Scan, c.Scan);
+    }
+}
+
+// Every position against the keystrokes its key must give, from the table
+// that the page's key map is held to as well.
+TEST(KeyMap, EveryPositionGivesItsKeysKeystrokes) {
+    struct Position {
+        const char* Name;
+        SDL_Scancode Code;
+        testing_support::Stroke Plain;
+        testing_support::Stroke Shifted;
+        testing_support::Stroke NumLocked;
+    };
+#define AFFINE_SDL_POSITION(sdl, code, plain, shifted, numlocked) \
+    Position{#sdl, SDL_SCANCODE_##sdl, plain, shifted, numlocked},
+    const Position positions[] = {AFFINE_KEY_POSITIONS(AFFINE_SDL_POSITION)};
+#undef AFFINE_SDL_POSITION
+    const auto expect = [](std::optional<machine::Keystroke> key, testing_support::Stroke want) {
+        if (want.Char < 0) {
+            EXPECT_FALSE(key.has_value());
+            return;
+        }
+        ASSERT_TRUE(key.has_value());
+        EXPECT_EQ(key->Char, want.Char);
+        EXPECT_EQ(key->Scan, want.Scan);
+    };
+    for (const Position& p : positions) {
+        SCOPED_TRACE(p.Name);
+        expect(KeystrokeOf(p.Code, KMOD_NONE), p.Plain);
+        expect(KeystrokeOf(p.Code, KMOD_LSHIFT), p.Shifted);
+        expect(KeystrokeOf(p.Code, KMOD_NUM), p.NumLocked.AsPlain ? p.Plain : p.NumLocked);
     }
 }
 
