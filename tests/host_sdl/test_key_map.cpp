@@ -90,14 +90,7 @@ TEST(KeyMap, KeystrokesByPosition) {
     for (const KeyCase& c : kKeyCases) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(WindowKeyOf(c.Code, c.Mod), WindowKey::None);
-        const std::optional<machine::Keystroke> key = KeystrokeOf(c.Code, c.Mod);
-        if (c.Char < 0) {
-            EXPECT_FALSE(key.has_value());
-            continue;
-        }
-        ASSERT_TRUE(key.has_value());
-        EXPECT_EQ(key->Char, c.Char);
-        EXPECT_EQ(key->Scan, c.Scan);
+        testing_support::ExpectKeystroke(KeystrokeOf(c.Code, c.Mod), {c.Char, c.Scan});
     }
 }
 
@@ -115,20 +108,12 @@ TEST(KeyMap, EveryPositionGivesItsKeysKeystrokes) {
     Position{#sdl, SDL_SCANCODE_##sdl, plain, shifted, numlocked},
     const Position positions[] = {AFFINE_KEY_POSITIONS(AFFINE_SDL_POSITION)};
 #undef AFFINE_SDL_POSITION
-    const auto expect = [](std::optional<machine::Keystroke> key, testing_support::Stroke want) {
-        if (want.Char < 0) {
-            EXPECT_FALSE(key.has_value());
-            return;
-        }
-        ASSERT_TRUE(key.has_value());
-        EXPECT_EQ(key->Char, want.Char);
-        EXPECT_EQ(key->Scan, want.Scan);
-    };
     for (const Position& p : positions) {
         SCOPED_TRACE(p.Name);
-        expect(KeystrokeOf(p.Code, KMOD_NONE), p.Plain);
-        expect(KeystrokeOf(p.Code, KMOD_LSHIFT), p.Shifted);
-        expect(KeystrokeOf(p.Code, KMOD_NUM), p.NumLocked.AsPlain ? p.Plain : p.NumLocked);
+        using testing_support::ExpectKeystroke;
+        ExpectKeystroke(KeystrokeOf(p.Code, KMOD_NONE), p.Plain);
+        ExpectKeystroke(KeystrokeOf(p.Code, KMOD_LSHIFT), p.Shifted);
+        ExpectKeystroke(KeystrokeOf(p.Code, KMOD_NUM), p.NumLocked.AsPlain ? p.Plain : p.NumLocked);
     }
 }
 

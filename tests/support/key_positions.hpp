@@ -11,6 +11,12 @@
 // AFFINE_AS_PLAIN (NumLock changes nothing).
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "machine/keyboard.hpp"
+
 namespace testing_support {
 
 struct Stroke {
@@ -18,6 +24,17 @@ struct Stroke {
     int Scan = 0;
     bool AsPlain = false;  // NumLocked only: the plain keystroke
 };
+
+// The keystroke a map gave against the one it must give.
+inline void ExpectKeystroke(const std::optional<machine::Keystroke>& key, Stroke want) {
+    if (want.Char < 0) {
+        EXPECT_FALSE(key.has_value());
+        return;
+    }
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->Char, want.Char);
+    EXPECT_EQ(key->Scan, want.Scan);
+}
 
 }  // namespace testing_support
 

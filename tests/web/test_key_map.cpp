@@ -32,13 +32,7 @@ const Position kPositions[] = {AFFINE_KEY_POSITIONS(AFFINE_WEB_POSITION)};
 
 void ExpectStroke(const KeyAction& action, Stroke want) {
     EXPECT_FALSE(action.Break);
-    if (want.Char < 0) {
-        EXPECT_FALSE(action.Key.has_value());
-        return;
-    }
-    ASSERT_TRUE(action.Key.has_value());
-    EXPECT_EQ(action.Key->Char, want.Char);
-    EXPECT_EQ(action.Key->Scan, want.Scan);
+    testing_support::ExpectKeystroke(action.Key, want);
 }
 
 TEST(WebKeyMap, EveryCodeGivesItsKeysKeystrokes) {
