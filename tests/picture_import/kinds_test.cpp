@@ -46,13 +46,13 @@ TEST(Kinds, PcxFilesServedAsTheyAre) {
         EXPECT_EQ(picture_import::IsServablePcx(c.File), c.Served);
         EXPECT_EQ(picture_import::KindOf(c.File) == PictureKind::Pcx, c.Served);
         // What the window and the runner serve as "my.pcx".
-        const picture_import::PcxResult served = picture_import::MakePcx(c.File, {}, true);
+        const auto served = picture_import::MakePcx(c.File, {}, true);
         if (c.Served) {
-            EXPECT_EQ(served.Bytes, c.File);
-            EXPECT_EQ(served.Error, "");
+            ASSERT_TRUE(served) << served.Error();
+            EXPECT_EQ(*served, c.File);
         } else {
-            EXPECT_TRUE(served.Bytes.empty());
-            EXPECT_EQ(served.Error, picture_import::kNotAPicture);
+            EXPECT_FALSE(served);
+            EXPECT_EQ(served.Error(), picture_import::kNotAPicture);
         }
     }
 }
@@ -63,13 +63,12 @@ const std::string kEndsEarly = "bad JPEG: Premature end of JPEG file";
 // exactly what libjpeg finds ending early, with the same words, and leaves
 // everything else to the decoder.
 void ExpectSameVerdict(const std::vector<std::uint8_t>& bytes) {
-    const std::string walked = picture_import::JpegEndsEarly(bytes);
-    const picture_import::ReadResult read =
-        picture_import::DecodeJpeg(bytes, picture_import::Extent::Screen);
-    if (read.Error == kEndsEarly) {
+    const std::string walked = picture_import::JpegComplete(bytes).Error();
+    const auto read = picture_import::DecodeJpeg(bytes, picture_import::Extent::Screen);
+    if (read.Error() == kEndsEarly) {
         EXPECT_EQ(walked, kEndsEarly);
     } else {
-        EXPECT_EQ(walked, "") << "the reader says: " << read.Error;
+        EXPECT_EQ(walked, "") << "the reader says: " << read.Error();
     }
 }
 
@@ -98,13 +97,13 @@ TEST(Kinds, AJpegEndsEarlyWhereLibjpegSaysSo) {
         ASSERT_EQ(dir.Run("cd '" + dir.Path().string() + "' && " + c.Make).ExitCode, 0);
         const std::vector<std::uint8_t> file = pcx_test::ReadBytes(dir / c.File);
         ASSERT_GT(file.size(), 200u);
-        EXPECT_EQ(picture_import::JpegEndsEarly(file), "");
+        EXPECT_TRUE(picture_import::JpegComplete(file));
         int refused = 0;
         for (std::size_t keep = 3; keep < file.size(); ++keep) {
             SCOPED_TRACE(keep);
             const std::vector<std::uint8_t> cut(file.begin(), file.begin() + keep);
             ExpectSameVerdict(cut);
-            refused += picture_import::JpegEndsEarly(cut).empty() ? 0 : 1;
+            refused += picture_import::JpegComplete(cut) ? 0 : 1;
             if (testing::Test::HasFailure()) {
                 return;
             }
@@ -115,7 +114,7 @@ TEST(Kinds, AJpegEndsEarlyWhereLibjpegSaysSo) {
         std::vector<std::uint8_t> trailing = file;
         trailing.insert(trailing.end(), {0xFF, 0xD8, 0xFF, 0xC4, 0x00});
         ExpectSameVerdict(trailing);
-        EXPECT_EQ(picture_import::JpegEndsEarly(trailing), "");
+        EXPECT_TRUE(picture_import::JpegComplete(trailing));
     }
 }
 

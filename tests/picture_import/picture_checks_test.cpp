@@ -36,7 +36,7 @@ TEST(PictureChecks, SizesWithinTheCapsOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Width << "x" << c.Height << " of " << c.Max);
-        EXPECT_EQ(picture_import::CheckSize(c.Width, c.Height, c.Max), c.Reason);
+        EXPECT_EQ(picture_import::CheckSize(c.Width, c.Height, c.Max).Error(), c.Reason);
     }
 }
 
@@ -47,13 +47,13 @@ TEST(PictureChecks, RgbaFromElsewhereGoesOverBlack) {
         200, 100, 51,  128,  // half: 200 * 128 / 255 = 100.4, 100 * 128 / 255 = 50.2, 25.6
         10,  20,  250, 1,
     };
-    const picture_import::ReadResult read = picture_import::FromRgba(rgba.data(), 2, 2);
-    ASSERT_TRUE(read.Picture.has_value()) << read.Error;
-    ASSERT_EQ(read.Picture->Width, 2);
-    ASSERT_EQ(read.Picture->Height, 2);
+    const auto read = picture_import::FromRgba(rgba.data(), 2, 2);
+    ASSERT_TRUE(read) << read.Error();
+    ASSERT_EQ(read->Width, 2);
+    ASSERT_EQ(read->Height, 2);
     const std::vector<picture_import::Rgb> want = {
         {255, 128, 0}, {0, 0, 0}, {100, 50, 26}, {0, 0, 1}};
-    EXPECT_EQ(read.Picture->Pixels, want);
+    EXPECT_EQ(read->Pixels, want);
 }
 
 // Refused on the size alone, before a pixel is read: there are none here.
@@ -70,10 +70,9 @@ TEST(PictureChecks, RgbaBeyondTheWholePictureCapIsRefusedUnread) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Reason);
-        const picture_import::ReadResult read =
-            picture_import::FromRgba(nullptr, c.Width, c.Height);
-        EXPECT_FALSE(read.Picture.has_value());
-        EXPECT_EQ(read.Error, c.Reason);
+        const auto read = picture_import::FromRgba(nullptr, c.Width, c.Height);
+        EXPECT_FALSE(read);
+        EXPECT_EQ(read.Error(), c.Reason);
     }
 }
 

@@ -78,10 +78,10 @@ TEST(WebPicture, FilesJudgedByTheLibrarysRules) {
 }
 
 TEST(WebPicture, DecodedSizesAgainstTheCaps) {
-    EXPECT_EQ(CheckDecodedSize(16384, 16384, picture_import::kMaxPixels), "");
-    EXPECT_EQ(CheckDecodedSize(16384, 16385, picture_import::kMaxPixels),
+    EXPECT_TRUE(CheckDecodedSize(16384, 16384, picture_import::kMaxPixels));
+    EXPECT_EQ(CheckDecodedSize(16384, 16385, picture_import::kMaxPixels).Error(),
               "the picture is too large (16384x16385)");
-    EXPECT_EQ(CheckDecodedSize(8193, 8192, picture_import::kMaxWholePixels),
+    EXPECT_EQ(CheckDecodedSize(8193, 8192, picture_import::kMaxWholePixels).Error(),
               "the picture is too large (8193x8192)");
     EXPECT_EQ(WholePixels(), picture_import::kMaxWholePixels);
 }
@@ -92,13 +92,14 @@ TEST(WebPicture, BrowsersPixelsBecomeMyPcx) {
     const std::vector<std::uint8_t> black = {0, 0, 0, 255, 0, 0, 0, 255};
     const Conversion from_clear = PcxFromRgba(clear_red.data(), 2, 1);
     const Conversion from_black = PcxFromRgba(black.data(), 2, 1);
-    ASSERT_EQ(from_clear.Error, "");
-    EXPECT_TRUE(picture_import::IsServablePcx(from_clear.Bytes));
-    EXPECT_EQ(from_clear.Bytes, from_black.Bytes);
+    ASSERT_TRUE(from_clear) << from_clear.Error();
+    ASSERT_TRUE(from_black) << from_black.Error();
+    EXPECT_TRUE(picture_import::IsServablePcx(*from_clear));
+    EXPECT_EQ(*from_clear, *from_black);
     // Beyond what the page hands over whole: refused before a pixel is read.
     const Conversion huge = PcxFromRgba(nullptr, 8193, 8192);
-    EXPECT_TRUE(huge.Bytes.empty());
-    EXPECT_EQ(huge.Error, "the picture is too large (8193x8192)");
+    EXPECT_FALSE(huge);
+    EXPECT_EQ(huge.Error(), "the picture is too large (8193x8192)");
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ EMSCRIPTEN_KEEPALIVE const char* WebRefusal() {
 // The size of a picture the browser decoded against WebOpenFile's most
 // pixels: an empty string, or why it is refused.
 EMSCRIPTEN_KEEPALIVE const char* WebCheckSize(int width, int height, int max_pixels) {
-    return Say(host::web::CheckDecodedSize(width, height, max_pixels));
+    return Say(host::web::CheckDecodedSize(width, height, max_pixels).Error());
 }
 
 // The most pixels that WebOpenPicture takes.
@@ -133,10 +133,10 @@ EMSCRIPTEN_KEEPALIVE int WebWholePixels() {
 // an empty string when it is served, otherwise why not.
 EMSCRIPTEN_KEEPALIVE const char* WebOpenPicture(const uint8_t* rgba, int width, int height) {
     const host::web::Conversion pcx = host::web::PcxFromRgba(rgba, width, height);
-    if (!pcx.Error.empty()) {
-        return Say(pcx.Error);
+    if (!pcx) {
+        return Say(pcx.Error());
     }
-    return Say(Serve(pcx.Bytes) ? "" : kNotStored);
+    return Say(Serve(*pcx) ? "" : kNotStored);
 }
 
 // The screen for a screenshot, laid out as protocol.hpp's kShot values say.

@@ -27,8 +27,8 @@ FileVerdict JudgeFile(std::span<const std::uint8_t> bytes) {
         case PictureKind::Unknown:
             return {Action::Refuse, 0, picture_import::kNotAPicture};
         case PictureKind::Jpeg:
-            if (std::string why = picture_import::JpegEndsEarly(bytes); !why.empty()) {
-                return {Action::Refuse, 0, why};
+            if (result::Result<void> whole = picture_import::JpegComplete(bytes); !whole) {
+                return {Action::Refuse, 0, whole.Error()};
             }
             break;
         case PictureKind::Heif:
@@ -47,16 +47,17 @@ long long WholePixels() {
     return picture_import::kMaxWholePixels;
 }
 
-std::string CheckDecodedSize(int width, int height, long long max_pixels) {
+result::Result<void> CheckDecodedSize(int width, int height, long long max_pixels) {
     return picture_import::CheckSize(width, height, max_pixels);
 }
 
 Conversion PcxFromRgba(const std::uint8_t* rgba, int width, int height) {
-    const picture_import::ReadResult picture = picture_import::FromRgba(rgba, width, height);
-    if (!picture.Picture) {
-        return {{}, picture.Error};
+    const result::Result<picture_import::Image> picture =
+        picture_import::FromRgba(rgba, width, height);
+    if (!picture) {
+        return result::Fail(picture.Error());
     }
-    return {picture_import::ConvertToPcx(*picture.Picture), {}};
+    return picture_import::ConvertToPcx(*picture);
 }
 
 }  // namespace host::web

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "result/result.hpp"
+
 namespace host::web {
 
 struct FileVerdict {
@@ -25,14 +27,11 @@ FileVerdict JudgeFile(std::span<const std::uint8_t> bytes);
 // the picture whole, as the readers that hold a whole picture do.
 long long WholePixels();
 
-// A decoded picture's size against the cap that JudgeFile gave: an empty
-// string, or why it is refused.
-std::string CheckDecodedSize(int width, int height, long long max_pixels);
+// A decoded picture's size against the cap that JudgeFile gave.
+result::Result<void> CheckDecodedSize(int width, int height, long long max_pixels);
 
-struct Conversion {
-    std::vector<std::uint8_t> Bytes;  // the PCX file
-    std::string Error;                // empty unless there is no file
-};
+// The PCX file, or why there is none.
+using Conversion = result::Result<std::vector<std::uint8_t>>;
 
 // rgba: width x height pixels as the browser decoded them (red, green, blue
 // and alpha, not premultiplied), row by row from the top.

@@ -17,9 +17,9 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <vector>
+
+#include "result/result.hpp"
 
 namespace picture_import {
 
@@ -171,10 +171,10 @@ std::vector<std::uint8_t> EncodePcx(const IndexedImage& picture);
 // serves as "my.pcx".
 std::vector<std::uint8_t> ConvertToPcx(const Image& picture, const ConvertOptions& options = {});
 
-// A picture's size as stated (width x height): an empty string, or why the
-// picture is refused: "the picture is empty (WxH)" or "the picture is too
-// large (WxH)", above max_pixels.
-std::string CheckSize(long long width, long long height, long long max_pixels = kMaxPixels);
+// A picture's size as stated (width x height): fails with "the picture is
+// empty (WxH)", or "the picture is too large (WxH)" above max_pixels.
+result::Result<void> CheckSize(long long width, long long height,
+                               long long max_pixels = kMaxPixels);
 
 // Alpha over black, the colour around the picture on the screen.
 inline std::uint8_t OverBlack(std::uint8_t value, std::uint8_t alpha) {
@@ -183,17 +183,11 @@ inline std::uint8_t OverBlack(std::uint8_t value, std::uint8_t alpha) {
 // RGBA bytes to pixels, alpha over black.
 void RgbaToRgb(const std::uint8_t* rgba, int count, Rgb* out);
 
-// Either a picture or, in Error, why there is none ("no such file ...").
-struct ReadResult {
-    std::optional<Image> Picture;
-    std::string Error;
-};
-
 // Pixels decoded elsewhere (by a browser) as a picture for ConvertToPcx:
 // width x height of red, green, blue and alpha (not premultiplied), row by
 // row from the top. The size is checked as a reader that holds the whole
 // picture checks it (kMaxWholePixels) before a pixel is read; transparent
 // parts go over black.
-ReadResult FromRgba(const std::uint8_t* rgba, int width, int height);
+result::Result<Image> FromRgba(const std::uint8_t* rgba, int width, int height);
 
 }  // namespace picture_import

@@ -2,19 +2,18 @@
 // itself brought to the converter under the same rules.
 #include <cstddef>
 #include <string>
-#include <utility>
 
 #include "picture_import/convert/convert.hpp"
 
 namespace picture_import {
 
-std::string CheckSize(long long width, long long height, long long max_pixels) {
+result::Result<void> CheckSize(long long width, long long height, long long max_pixels) {
     const auto size = [&] { return std::to_string(width) + "x" + std::to_string(height); };
     if (width <= 0 || height <= 0) {
-        return "the picture is empty (" + size() + ")";
+        return result::Fail("the picture is empty (" + size() + ")");
     }
     if (width > max_pixels / height) {
-        return "the picture is too large (" + size() + ")";
+        return result::Fail("the picture is too large (" + size() + ")");
     }
     return {};
 }
@@ -26,16 +25,16 @@ void RgbaToRgb(const std::uint8_t* rgba, int count, Rgb* out) {
     }
 }
 
-ReadResult FromRgba(const std::uint8_t* rgba, int width, int height) {
-    if (std::string why = CheckSize(width, height, kMaxWholePixels); !why.empty()) {
-        return ReadResult{std::nullopt, std::move(why)};
+result::Result<Image> FromRgba(const std::uint8_t* rgba, int width, int height) {
+    if (result::Result<void> size = CheckSize(width, height, kMaxWholePixels); !size) {
+        return result::Fail(size.Error());
     }
     Image picture;
     picture.Width = width;
     picture.Height = height;
     picture.Pixels.resize(static_cast<std::size_t>(width) * height);
     RgbaToRgb(rgba, static_cast<int>(picture.Pixels.size()), picture.Pixels.data());
-    return ReadResult{std::move(picture), {}};
+    return picture;
 }
 
 }  // namespace picture_import

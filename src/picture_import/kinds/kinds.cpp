@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 namespace picture_import {
 
@@ -62,7 +63,7 @@ bool IsServablePcx(std::span<const std::uint8_t> bytes) {
 // know or a frame it does not decode, a second SOI or frame, a scan before
 // the frame, a table's length below 2), the walk stops with no verdict, and
 // the decoder says what is wrong.
-std::string JpegEndsEarly(std::span<const std::uint8_t> bytes) {
+result::Result<void> JpegComplete(std::span<const std::uint8_t> bytes) {
     if (!StartsWith(bytes, 0, "\xff\xd8")) {
         return {};
     }
@@ -114,7 +115,7 @@ std::string JpegEndsEarly(std::span<const std::uint8_t> bytes) {
         }
         at += length;
     }
-    return std::string(kBadJpeg) + "Premature end of JPEG file";
+    return result::Fail(std::string(kBadJpeg) + "Premature end of JPEG file");
 }
 
 }  // namespace picture_import

@@ -7,8 +7,9 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
+
+#include "result/result.hpp"
 
 namespace picture_import {
 
@@ -36,12 +37,12 @@ inline constexpr const char* kNotAPicture =
 // How every refusal of a JPEG by the reader begins.
 inline constexpr std::string_view kBadJpeg = "bad JPEG: ";
 
-// A JPEG that ends before its end marker: an empty string, or the reader's
-// refusal of it, "bad JPEG: Premature end of JPEG file" (libjpeg's words).
-// A browser shows what it could decode of such a file and makes up the
-// rest; the window's reader refuses it. The segments are walked as
-// libjpeg's marker reader walks them (see kinds.cpp); any other fault is
-// left to the decoder.
-std::string JpegEndsEarly(std::span<const std::uint8_t> bytes);
+// Whether a JPEG's bytes reach its end marker: fails, when the file ends
+// before it, with the reader's refusal of such a file, "bad JPEG: Premature
+// end of JPEG file" (libjpeg's words). A browser shows what it could decode
+// of such a file and makes up the rest; the window's reader refuses it.
+// The segments are walked as libjpeg's marker reader walks them (see
+// kinds.cpp); any other fault is left to the decoder.
+result::Result<void> JpegComplete(std::span<const std::uint8_t> bytes);
 
 }  // namespace picture_import

@@ -56,13 +56,13 @@ Image Upright(const Image& stored, int orientation) {
 
 }  // namespace
 
-std::string PictureBuilder::Begin(long long width, long long height, int orientation,
-                                  long long max_pixels) {
+Result<void> PictureBuilder::Begin(long long width, long long height, int orientation,
+                                   long long max_pixels) {
     if (extent_ == Extent::Whole) {
         max_pixels = std::min(max_pixels, kMaxWholePixels);
     }
-    if (std::string why = CheckSize(width, height, max_pixels); !why.empty()) {
-        return why;
+    if (Result<void> size = CheckSize(width, height, max_pixels); !size) {
+        return size;
     }
     orientation_ = orientation >= 1 && orientation <= 8 ? orientation : 1;
     stored_ = {static_cast<int>(width), static_cast<int>(height)};
