@@ -1,5 +1,6 @@
 // The size check that every reader makes, and pixels that a host decoded
 // itself brought to the converter under the same rules.
+#include <charconv>
 #include <cstddef>
 #include <string>
 
@@ -7,8 +8,17 @@
 
 namespace picture_import {
 
+namespace {
+
+std::string Decimal(long long value) {
+    char digits[24];
+    return {digits, std::to_chars(digits, digits + sizeof digits, value).ptr};
+}
+
+}  // namespace
+
 result::Result<void> CheckSize(long long width, long long height, long long max_pixels) {
-    const auto size = [&] { return std::to_string(width) + "x" + std::to_string(height); };
+    const auto size = [&] { return Decimal(width) + "x" + Decimal(height); };
     if (width <= 0 || height <= 0) {
         return result::Fail("the picture is empty (" + size() + ")");
     }
