@@ -76,7 +76,9 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   wait_for "$work/display" '^[0-9][0-9]*$' || fail "Xvfb gave no display number"
   export DISPLAY=:$(cat "$work/display")
   mkdir -p "$work/home"
-  (cd "$work/home" && SDL_AUDIODRIVER=dummy AFFINE_DEMO_TIMING=1 \
+  # A home of its own: the screenshot goes to its pictures folder.
+  (cd "$work/home" && unset XDG_PICTURES_DIR && HOME=$work/home XDG_CONFIG_HOME=$work/home/.config \
+    SDL_AUDIODRIVER=dummy AFFINE_DEMO_TIMING=1 \
     exec "$stage/bin/affine-demo" --default "$argument" 2>"$work/window.log") &
   demo=$!
   # Every key so far handled and shown: an "idle" line after the last
@@ -102,7 +104,7 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   kill "$xvfb"
   wait "$xvfb" 2>/dev/null
   "$stage/bin/affine-demo-headless" --picture "$picture" --out "$work/first" --keys 'x snap Esc'
-  cmp -s "$work/home/capture/image0001.png" "$work/first/001.png" ||
+  cmp -s "$work/home/Pictures/affine-demo-0001.png" "$work/first/001.png" ||
     fail "the entry's window shows another picture than the runner"
 else
   echo "the entry's command is not started: no Xvfb or xdotool"

@@ -8,8 +8,8 @@
 #include <string>
 #include <system_error>
 
-#include "host/png_writer.hpp"
 #include "host/sdl/key_map.hpp"
+#include "host/sdl/screenshot.hpp"
 #include "host/sdl/status_title.hpp"
 #include "host/served_picture.hpp"
 #include "machine/keyboard_layout.hpp"
@@ -55,19 +55,6 @@ Options OptionsFromEnvironment() {
         options.Timing = std::string(timing) == "1";
     }
     return options;
-}
-
-std::filesystem::path NextCapturePath(const std::filesystem::path& directory, int& first_number) {
-    for (int n = std::max(1, first_number);; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "image%04d.png", n);
-        std::filesystem::path path = directory / "capture" / name;
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec) && !ec) {
-            first_number = n + 1;
-            return path;
-        }
-    }
 }
 
 SdlHost::SdlHost(const Options& options)
@@ -256,19 +243,26 @@ void SdlHost::FileNotFound(std::string_view name, const std::filesystem::path& d
 void SdlHost::Screenshot(const machine::HostView& machine) {
     machine::Screen shot;
     machine.Render(shot, machine::BlinkPhase::Visible);
-    const std::filesystem::path path = NextCapturePath(".", next_capture_);
     std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    const std::string error = WritePalettePng(shot, path);
-    const std::string name = path.lexically_normal().string();
+    const std::filesystem::path current = std::filesystem::current_path(ec);
+    const std::filesystem::path folder = PicturesFolder(std::getenv, ec ? "." : current);
+    const ScreenshotResult saved = SaveScreenshot(shot, folder, next_capture_);
+    std::string said;
     std::string note;
-    if (error.empty()) {
-        std::fprintf(stderr, "affine-demo: screenshot saved as %s\n", name.c_str());
-        note = "affine-demo - saved " + name;
+    if (!saved.Written.empty()) {
+        said = "screenshot saved as " + saved.Written[0].string();
+        note = "affine-demo - saved " + saved.Written[0].string();
+        if (saved.Written.size() > 1) {
+            said += " and " + saved.Written[1].string() + " (at 4:3)";
+            note += " and " + saved.Written[1].filename().string() + " (4:3)";
+        } else if (!saved.Error.empty()) {
+            said += "; the 4:3 copy not: " + saved.Error;
+        }
     } else {
-        std::fprintf(stderr, "affine-demo: screenshot not saved: %s\n", error.c_str());
-        note = "affine-demo - screenshot not saved";
+        said = "screenshot not saved: " + saved.Error;
+        note = "affine-demo - " + said;
     }
+    std::fprintf(stderr, "affine-demo: %s\n", said.c_str());
     NoteInTitle(note);
 }
 

@@ -43,10 +43,6 @@ Options OptionsFromEnvironment();
 // Seconds on the monotonic clock, as the timing lines print them.
 double MonotonicSeconds();
 
-// capture/imageNNNN.png under directory: the first number not taken yet,
-// from first_number on.
-std::filesystem::path NextCapturePath(const std::filesystem::path& directory, int& first_number);
-
 class SdlHost : public machine::Host {
   public:
     // Throws SdlError when no window can be opened.
@@ -86,8 +82,8 @@ class SdlHost : public machine::Host {
     Uint64 start_ticks_;
     machine::Screen screen_;
     bool shown_once_ = false;
-    bool idle_logged_ = false;  // the timing line "idle" went out since the last key
-    int next_capture_ = 1;
+    bool idle_logged_ = false;      // the timing line "idle" went out since the last key
+    int next_capture_ = 1;          // the screenshots' numbers are free from here on
     Uint64 title_until_ticks_ = 0;  // the title shows a note until then; 0: none
     machine::DosFiles* drop_files_ = nullptr;
     bool told_no_picture_ = false;
