@@ -102,7 +102,9 @@ void SdlHost::WaitForInput(machine::HostView& machine) {
         }
         if (title_until_ticks_ == 0) {
             // What the next key does, once the keys so far are handled.
-            std::string title = StatusTitle(control::CurrentStatus());
+            std::string title = missing_name_.empty() ? StatusTitle(control::CurrentStatus())
+                                                      : NoPictureTitle(missing_name_, missing_in_,
+                                                                       control::CurrentStatus());
             if (title != title_) {
                 window_.SetTitle(title.c_str());
                 title_ = std::move(title);
@@ -199,6 +201,11 @@ bool SdlHost::HandleKeyDown(machine::HostView& machine, const SDL_KeyboardEvent&
         return false;
     }
     LogTiming(options_.Timing, "key", code);
+    if (keystroke->Char == ' ') {
+        // Space loads the picture again; if it is still missing, the
+        // program says so anew before the next wait.
+        missing_name_.clear();
+    }
     machine.PushKey(*keystroke);
     return true;
 }
@@ -215,6 +222,7 @@ bool SdlHost::HandleDrop(machine::HostView& machine, const char* file) {
         return false;
     }
     LogTiming(options_.Timing, "drop");
+    missing_name_.clear();
     // Space loads the picture again; on the title screen it leaves for the
     // picture as any key does.
     machine.PushKey(*machine::KeystrokeOf(machine::Key::Space, {}));
@@ -227,13 +235,18 @@ void SdlHost::NoteInTitle(const std::string& note) {
 }
 
 void SdlHost::FileNotFound(std::string_view name, const std::filesystem::path& directory) {
+    std::error_code ec;
+    std::filesystem::path where = std::filesystem::absolute(directory, ec);
+    where = (ec ? directory : where).lexically_normal();
+    if (where.has_relative_path() && !where.has_filename()) {
+        where = where.parent_path();  // no trailing slash from "."
+    }
+    missing_name_ = name;
+    missing_in_ = where;
     if (told_no_picture_) {
         return;
     }
     told_no_picture_ = true;
-    std::error_code ec;
-    std::filesystem::path where = std::filesystem::absolute(directory, ec);
-    where = (ec ? directory : where).lexically_normal();
     std::fprintf(stderr,
                  "affine-demo: no picture: %.*s is not in %s (name one: affine-demo PICTURE, or "
                  "drop one on the window)\n",

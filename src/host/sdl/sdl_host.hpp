@@ -53,8 +53,8 @@ class SdlHost : public machine::Host {
     void SpeakerOn(int tone_hz) override;
     void SpeakerOff() override;
     void Pause(int delay_ms) override;
-    // Said once on standard error: no picture to show, and where it was
-    // looked for.
+    // No picture to show, and where it was looked for: said once on
+    // standard error, and in the title until a picture is shown.
     void FileNotFound(std::string_view name, const std::filesystem::path& directory) override;
 
     // A picture file dropped on the window is served through files as the
@@ -87,6 +87,10 @@ class SdlHost : public machine::Host {
     Uint64 title_until_ticks_ = 0;  // the title shows a note until then; 0: none
     machine::DosFiles* drop_files_ = nullptr;
     bool told_no_picture_ = false;
+    // What the program looked for and did not find when it last loaded
+    // the picture (empty: the picture is shown); the title says it.
+    std::string missing_name_;
+    std::filesystem::path missing_in_;
     std::string title_;  // the status the title shows, when no note is up
 };
 
