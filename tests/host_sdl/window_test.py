@@ -459,6 +459,34 @@ def start_window_manager(display, directory, tries=3, timeout=TIMEOUT):
     raise Failure(f"the window manager ended {tries} times before it took the display")
 
 
+def case_min_size(args, display, directory):
+    """The window asks for at least 640x480, where the graphics screen shows
+    whole, and a window manager keeps it there when it is shrunk."""
+    if not shutil.which("openbox") or not shutil.which("xprop"):
+        raise Skip("openbox or xprop not installed (Debian: openbox x11-utils)")
+    wm = start_window_manager(display, directory)
+    try:
+        demo = Demo(args, display, directory)
+        try:
+            hints = subprocess.run(["xprop", "-id", demo.window, "WM_NORMAL_HINTS"],
+                                   env=dict(os.environ, DISPLAY=display.name),
+                                   capture_output=True, text=True, timeout=TIMEOUT).stdout
+            check("program specified minimum size: 640 by 480" in hints,
+                  f"the window's size hints:\n{hints}")
+            demo.press(["Return"])
+            demo.xdotool("windowsize", demo.window, "60", "40")
+            time.sleep(1)
+            size = demo.screenshot()[:2]
+            check(size[0] >= 640 and size[1] >= 480, f"the window shrank to {size[0]}x{size[1]}")
+            demo.press(["Escape"])
+            check_exit(demo, 0, "Esc")
+        finally:
+            demo.kill()
+    finally:
+        wm.terminate()
+        wm.wait(timeout=10)
+
+
 def case_close(args, display, directory):
     demo = Demo(args, display, directory)
     try:
@@ -742,6 +770,7 @@ CASES = {
     "session": case_session,
     "modifiers": case_modifiers,
     "close": case_close,
+    "min_size": case_min_size,
     "fullscreen": case_fullscreen,
     "break": case_break,
     "beep": case_beep,

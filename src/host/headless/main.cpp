@@ -26,7 +26,8 @@
 namespace {
 
 int UsageError(const std::string& message) {
-    std::fprintf(stderr, "affine-demo-headless: %s\n%s", message.c_str(), host::headless::kHeadlessUsage);
+    std::fprintf(stderr, "affine-demo-headless: %s\n%s", message.c_str(),
+                 host::headless::kHeadlessUsage);
     return host::headless::kUsageError;
 }
 
@@ -50,7 +51,9 @@ int main(int argc, char** argv) {
     auto parsed = host::headless::ParseCommandLine(argc, argv);
     if (const auto* exit = std::get_if<host::headless::ExitAtOnce>(&parsed)) {
         if (exit->Status == 0) {
-            std::fputs(host::headless::kHeadlessUsage, stdout);
+            std::fputs(exit->Version ? "affine-demo-headless " AFFINE_VERSION "\n"
+                                     : host::headless::kHeadlessUsage,
+                       stdout);
             return 0;
         }
         return exit->ShowUsage ? UsageError(exit->Message) : FileError(exit->Message);
