@@ -56,7 +56,8 @@ machine::Screen ShownAfter(const std::vector<fs::path>& pictures) {
     testing_support::FakeHost host;
     TempDir dir;
     machine::Machine m(host, dir.Path());
-    EXPECT_EQ(host::ServePicture(m.Files(), pictures[0]), "");
+    const result::Result<void> first = host::ServePicture(m.Files(), pictures[0]);
+    EXPECT_TRUE(first.Ok()) << first.Error();
     host.Keys.push_back(testing_support::Char('x'));
     for (size_t k = 1; k < pictures.size(); ++k) {
         host.Keys.push_back(testing_support::Char(' '));
@@ -70,7 +71,9 @@ machine::Screen ShownAfter(const std::vector<fs::path>& pictures) {
             machine::EndProgram(0);
         }
         if (shown >= 1) {
-            EXPECT_EQ(host::ServePicture(machine.Files(), pictures[shown]), "");
+            const result::Result<void> served =
+                host::ServePicture(machine.Files(), pictures[shown]);
+            EXPECT_TRUE(served.Ok()) << served.Error();
         }
         return false;
     };

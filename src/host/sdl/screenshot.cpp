@@ -151,15 +151,17 @@ ScreenshotResult SaveScreenshot(const machine::Screen& shot, const fs::path& fol
             continue;
         }
         next_number = n + 1;
-        result.Error = WritePalettePng(shot, exact);
-        if (!result.Error.empty()) {
+        if (const auto written = WritePalettePng(shot, exact); !written) {
+            result.Error = written.Error();
             return result;
         }
         result.Written.push_back(exact);
         if (stretch) {
-            result.Error = WritePalettePng(StretchToFourByThree(shot), four_by_three);
-            if (result.Error.empty()) {
+            if (const auto written = WritePalettePng(StretchToFourByThree(shot), four_by_three);
+                written) {
                 result.Written.push_back(four_by_three);
+            } else {
+                result.Error = written.Error();
             }
         }
         return result;

@@ -214,11 +214,11 @@ bool SdlHost::HandleDrop(machine::HostView& machine, const char* file) {
     if (drop_files_ == nullptr || file == nullptr) {
         return false;
     }
-    const std::string why = ServePicture(*drop_files_, file);
-    if (!why.empty()) {
-        std::fprintf(stderr, "affine-demo: %s: %s\n", file, why.c_str());
+    const result::Result<void> served = ServePicture(*drop_files_, file);
+    if (!served) {
+        std::fprintf(stderr, "affine-demo: %s: %s\n", file, served.Error().c_str());
         const std::string name = std::filesystem::path(file).filename().string();
-        NoteInTitle("affine-demo - cannot show " + name + ": " + why);
+        NoteInTitle("affine-demo - cannot show " + name + ": " + served.Error());
         return false;
     }
     LogTiming(options_.Timing, "drop");
