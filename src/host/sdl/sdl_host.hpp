@@ -11,7 +11,9 @@
 // The pieces, each in a header of its own and building on those before
 // it: owners for SDL's handles (sdl_owners.hpp), the key map (key_map.hpp),
 // the tone generator and the audio device (tone_generator.hpp, audio.hpp),
-// the window (window.hpp), and the host that joins them (this one).
+// the window (window.hpp), the title's words (status_title.hpp), where
+// screenshots go and what they hold (screenshot.hpp), and the host that
+// joins them (this one).
 #pragma once
 
 #include <SDL.h>
