@@ -18,7 +18,7 @@ import sys
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_test import Demo, check, headless_token, run_case  # noqa: E402
+from window_test import Demo, check, headless_token, pictures_of, run_case  # noqa: E402
 
 # Three transfers with moves between them, then a few moves more.
 BEFORE_T1 = ["Return", "Return"] + ["Right"] * 6
@@ -49,25 +49,26 @@ class Captures:
 
     def __init__(self, demo, directory):
         self.demo = demo
-        self.folder = os.path.join(directory, "capture")
+        self.folder = pictures_of(directory)
         self.count = 0
 
     def take(self):
         self.count += 1
-        name = f"capture/image{self.count:04d}.png"
+        path = os.path.join(self.folder, f"affine-demo-{self.count:04d}.png")
         self.demo.press(["ctrl+F5"], counted=False)
-        self.demo.wait_until(lambda: any(line.endswith("saved as " + name)
-                                         for line in self.demo.lines()), f"a message about {name}")
-        with open(os.path.join(self.folder, os.path.basename(name)), "rb") as f:
+        self.demo.wait_until(lambda: any(line.endswith("saved as " + path)
+                                         for line in self.demo.lines()), f"a message about {path}")
+        with open(path, "rb") as f:
             return f.read()
 
 
-def save(demo, number):
-    name = f"capture/session{number:04d}.keys"
+def save(demo, directory, number):
+    """Ctrl+S: the session goes beside the screenshots."""
+    path = os.path.join(pictures_of(directory), f"session{number:04d}.keys")
     demo.press(["ctrl+s"], counted=False)
-    demo.wait_until(lambda: any(f"session saved as {name}" in line for line in demo.lines()),
-                    f"a message about {name}")
-    return os.path.join(os.path.dirname(demo.log_path), name)
+    demo.wait_until(lambda: any(f"session saved as {path} " in line for line in demo.lines()),
+                    f"a message about {path}")
+    return path
 
 
 def case_undo(args, display, directory):
@@ -84,7 +85,7 @@ def case_undo(args, display, directory):
             demo.press(["ctrl+z" if step == "undo" else "ctrl+y"], counted=False)
             check(captures.take() == runner_snapshot(args, directory, script_of(keys)),
                   f"after {step}, the capture differs from the runner's snapshot of the keys cut there")
-        saved = save(demo, 1)
+        saved = save(demo, directory, 1)
         with open(saved) as f:
             text = f.read()
         check(text.startswith("# affine-demo session"), f"the saved script begins {text[:40]!r}")
@@ -95,7 +96,7 @@ def case_undo(args, display, directory):
         demo.press(["Down"] * 2 + ["Return"])
         demo.press(["ctrl+y"], counted=False)
         last = captures.take()
-        with open(save(demo, 2)) as f:
+        with open(save(demo, directory, 2)) as f:
             text = f.read()
         check(runner_snapshot(args, directory, text) == last,
               "after new keys, the saved script plays to another screen than the window's")
@@ -118,7 +119,7 @@ def case_zip(args, display, directory):
     try:
         captures = Captures(demo, directory)
         demo.press(keys + ["Left"] * 4)
-        saved = save(demo, 1)
+        saved = save(demo, directory, 1)
         last = captures.take()
         demo.press(["Escape"])
         check(demo.wait_exit() == 0, "Esc")
@@ -126,8 +127,8 @@ def case_zip(args, display, directory):
         demo.kill()
     folder = os.path.dirname(saved)
     names = sorted(os.listdir(folder))
-    check(names == ["image0001.png", "session0001-photo.pcx", "session0001.keys"],
-          f"the capture folder holds {names}")
+    check(names == ["affine-demo-0001.png", "session0001-photo.pcx", "session0001.keys"],
+          f"the pictures folder holds {names}")
     with open(saved) as f:
         text = f.read()
     check(text.split("\n", 1)[1].split()[:2] == ["picture", "session0001-photo.pcx"],
@@ -149,7 +150,7 @@ def case_zip(args, display, directory):
     with open(os.path.join(out, "001.png"), "rb") as f:
         check(f.read() == last, "the zip plays in the runner to another screen than the window's")
     # The window opens the zip and goes on from its end.
-    os.rename(os.path.join(folder, "image0001.png"), os.path.join(directory, "first.png"))
+    os.rename(os.path.join(folder, "affine-demo-0001.png"), os.path.join(directory, "first.png"))
     demo = Demo(args, display, directory, argv=["saved.zip"])
     try:
         demo.wait_until(lambda: any("opened saved.zip" in line for line in demo.lines()),
