@@ -88,8 +88,9 @@ head -c 100 session.zip > cut.zip
 expect 64 "cut.zip: not a zip that can be read" cut.zip
 printf 'x Right\nEnter Rigth*3\n' > corrupt.keys
 expect 64 "corrupt.keys: line 2: unknown key 'Rigth*3'" corrupt.keys
-head -c 3000 /dev/urandom | tr -d '\n' | sed 's/^/x /' > noise.keys
-expect 64 "noise.keys: line 1: unknown key" noise.keys
+# Bytes of no text, as a file damaged or of another kind would hold.
+printf 'x Right\n\001\376\377\200 Enter\n' > noise.keys
+expect 64 "noise.keys: line 2: unknown key '"$'\001\376\377\200'"'" noise.keys
 printf 'picture\n' > unnamed.keys
 expect 64 "unnamed.keys: line 1: 'picture' needs the name of a file on its line" unnamed.keys
 printf 'picture not-here.png\n' > missing.keys
