@@ -11,7 +11,8 @@ namespace host::headless {
 
 const char* const kHeadlessUsage =
     "usage: affine-demo-headless [--out DIR] [--trace FILE] [-C DIR] [--picture FILE]\n"
-    "                            [--movie FILE.gif] (SCRIPT | --keys TEXT)\n"
+    "                            [--movie FILE.gif] [--explain FILE]\n"
+    "                            (SCRIPT | --keys TEXT)\n"
     "  SCRIPT       key script file, - for standard input\n"
     "  --keys TEXT  the key script inline\n"
     "  --out DIR    where snapshots go (default: the current directory)\n"
@@ -22,6 +23,9 @@ const char* const kHeadlessUsage =
     "  --movie FILE.gif  an animated GIF of the run: a frame each time the program\n"
     "               waits for a key, lasting the virtual time until the next plus 0.1 s\n"
     "               (text-mode screens, the title, at least 3 s)\n"
+    "  --explain FILE  one JSON line each time the program waits for a key: the\n"
+    "               mode, the frame, the fixed source, the map the next Enter\n"
+    "               applies and the last transfer (its samples and pixels written)\n"
     "Key script: tokens separated by white space, # to the end of a line a comment:\n"
     "  Enter Esc Space Tab Backspace Left Right Up Down PgUp PgDn Home End Ins Del\n"
     "  F1 ... F12; Shift+KEY (a named key with Shift held); one printable character;\n"
@@ -70,6 +74,10 @@ std::variant<RunOptions, ExitAtOnce> ParseCommandLine(int argc, const char* cons
         } else if (arg == "--movie") {
             if (!value(options.MoviePath)) {
                 return UsageError("--movie needs a file");
+            }
+        } else if (arg == "--explain") {
+            if (!value(options.ExplainPath)) {
+                return UsageError("--explain needs a file");
             }
         } else if (arg == "-C") {
             if (!value(text)) {

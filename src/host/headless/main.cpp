@@ -1,9 +1,9 @@
 // affine-demo-headless [--out DIR] [--trace FILE] [-C DIR] [--picture FILE]
-//                      [--movie FILE.gif]
+//                      [--movie FILE.gif] [--explain FILE]
 //                      (SCRIPT | --keys TEXT)
 //
 // Runs the whole program with keys from a script and writes snapshots, and
-// a movie if asked.
+// a movie and the explained state if asked.
 // Exit status: the program's own; 2 when the script runs out while the
 // program waits for a key; 64 for a bad command line or script; 1 when the
 // picture cannot be read.
@@ -26,7 +26,8 @@
 namespace {
 
 int UsageError(const std::string& message) {
-    std::fprintf(stderr, "affine-demo-headless: %s\n%s", message.c_str(), host::headless::kHeadlessUsage);
+    std::fprintf(stderr, "affine-demo-headless: %s\n%s", message.c_str(),
+                 host::headless::kHeadlessUsage);
     return host::headless::kUsageError;
 }
 
@@ -84,6 +85,14 @@ int main(int argc, char** argv) {
                              "': " + std::strerror(errno));
         }
     }
+    std::unique_ptr<std::FILE, FileCloser> explain;
+    if (!options.ExplainPath.empty()) {
+        explain.reset(std::fopen(options.ExplainPath.c_str(), "w"));
+        if (!explain) {
+            return FileError("--explain: cannot write '" + options.ExplainPath +
+                             "': " + std::strerror(errno));
+        }
+    }
     std::optional<host::GifMovie> movie;
     if (!options.MoviePath.empty()) {
         movie.emplace(options.MoviePath);
@@ -93,12 +102,21 @@ int main(int argc, char** argv) {
     }
     host::headless::HeadlessHost host(std::move(*script.Steps), options.OutDir, trace.get());
     host.SetMovie(movie ? &*movie : nullptr);
+    // The explainer follows the transfers' pixel writes only when asked to
+    // explain; otherwise the program runs watched by nothing.
+    host::Explainer explainer;
+    explainer.SetRecording(host::Explainer::Recording::Pixels);
+    if (explain) {
+        host.SetExplain(&explainer, explain.get());
+        control::WatchTransfers(&explainer);
+    }
     machine::Machine machine(host, options.Directory);
     if (!options.Picture.empty()) {
         machine.Files().Serve(host::kServedName, std::move(picture.Pcx));
     }
     control::ResetProgram();
     const int exit_code = machine::Run(machine, [] { control::RunProgram(); });
+    control::WatchTransfers(nullptr);
     host.Finish(exit_code);
     if (movie && !movie->Error().empty()) {
         std::fprintf(stderr, "affine-demo-headless: movie not complete: %s\n",

@@ -1,0 +1,315 @@
+// The explained state as a JSON line and as panel lines. The JSON follows
+// the state's structure field by field; the panel says the same in words,
+// with its numbers cut to what a 44-column line holds.
+#include "host/explained_text.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+namespace host {
+
+namespace {
+
+constexpr int kPanelDigits = 6;
+constexpr char kDegree = static_cast<char>(0xF8);  // ° in code page 866
+
+bool HasPointOrExponent(std::string_view text) {
+    return text.find_first_of(".eEin") != std::string_view::npos;  // "inf", "nan" too
+}
+
+// ---- JSON
+
+void Append(std::string& out, std::string_view text) {
+    out.append(text);
+}
+
+void AppendPoint(std::string& out, double x, double y) {
+    out += '[';
+    out += RealText(x);
+    out += ',';
+    out += RealText(y);
+    out += ']';
+}
+
+void AppendFrame(std::string& out, const ExplainedFrame& f) {
+    out += "{\"x\":" + std::to_string(f.X) + ",\"y\":" + std::to_string(f.Y) +
+           ",\"width\":" + std::to_string(f.Width) + ",\"height\":" + std::to_string(f.Height) +
+           ",\"angle\":" + RealText(f.Angle) + ",\"sine\":" + RealText(f.Sine) +
+           ",\"cosine\":" + RealText(f.Cosine) + ",\"corners\":[";
+    for (int k = 0; k < 4; ++k) {
+        if (k > 0) {
+            out += ',';
+        }
+        AppendPoint(out, f.Corners[k].X, f.Corners[k].Y);
+    }
+    Append(out, "],\"corner_points\":[");
+    for (int k = 0; k < 4; ++k) {
+        out += (k > 0 ? ",[" : "[") + std::to_string(f.CornerPoints[k].X) + ',' +
+               std::to_string(f.CornerPoints[k].Y) + ']';
+    }
+    Append(out, "]}");
+}
+
+void AppendMap(std::string& out, const ExplainedMap& m) {
+    Append(out, "{\"matrix\":[");
+    AppendPoint(out, m.Matrix[0][0], m.Matrix[0][1]);
+    out += ',';
+    AppendPoint(out, m.Matrix[1][0], m.Matrix[1][1]);
+    Append(out, "],\"offset\":");
+    AppendPoint(out, m.Offset[0], m.Offset[1]);
+    Append(out, ",\"stretch\":");
+    AppendPoint(out, m.Stretch[0], m.Stretch[1]);
+    out += ",\"turn_degrees\":" + RealText(m.TurnDegrees) +
+           ",\"area_ratio\":" + RealText(m.AreaRatio) +
+           ",\"samples\":" + std::to_string(m.Samples) + '}';
+}
+
+template <typename T, typename Write>
+void AppendOptional(std::string& out, const std::optional<T>& value, Write write) {
+    if (value) {
+        write(out, *value);
+    } else {
+        Append(out, "null");
+    }
+}
+
+// ---- panel
+
+// 19881 as "19,881".
+std::string Grouped(int64_t n) {
+    const std::string digits = std::to_string(n < 0 ? -n : n);
+    std::string out = n < 0 ? "-" : "";
+    for (size_t k = 0; k < digits.size(); ++k) {
+        if (k > 0 && (digits.size() - k) % 3 == 0) {
+            out += ',';
+        }
+        out += digits[k];
+    }
+    return out;
+}
+
+std::string Short(double value) {
+    return RealText(value, kPanelDigits);
+}
+
+std::string Degrees(double radians) {
+    return RealText(radians * 180.0 / 3.14159265358979323846, kPanelDigits) + kDegree;
+}
+
+// text padded with blanks to width (or left as it is when longer).
+std::string Padded(std::string text, size_t width) {
+    if (text.size() < width) {
+        text.append(width - text.size(), ' ');
+    }
+    return text;
+}
+
+std::string RightAligned(const std::string& text, size_t width) {
+    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+class Panel {
+  public:
+    void Line(std::string text, PanelInk ink = PanelInk::Text) {
+        if (text.size() > static_cast<size_t>(kPanelColumns)) {
+            text.resize(kPanelColumns);
+        }
+        lines_.push_back({std::move(text), ink});
+    }
+    void Blank() { Line(""); }
+    // Words wrapped at blanks into lines of the panel's width, each after
+    // indent blanks (the first after first instead).
+    void Wrapped(std::string_view words, PanelInk ink, const std::string& first = "",
+                 size_t indent = 0) {
+        std::string line = first;
+        size_t start = line.size();
+        const size_t width = kPanelColumns;
+        while (!words.empty()) {
+            const size_t blank = words.find(' ');
+            const std::string_view word = words.substr(0, blank);
+            words = blank == std::string_view::npos ? std::string_view{} : words.substr(blank + 1);
+            if (line.size() > start && line.size() + 1 + word.size() > width) {
+                Line(line, ink);
+                line.assign(indent, ' ');
+                start = indent;
+            }
+            if (line.size() > start) {
+                line += ' ';
+            }
+            line += word;
+        }
+        Line(line, ink);
+    }
+    std::vector<PanelLine> Take() { return std::move(lines_); }
+
+  private:
+    std::vector<PanelLine> lines_;
+};
+
+std::string PointText(double x, double y) {
+    return "(" + Short(x) + ", " + Short(y) + ")";
+}
+
+std::string PixelText(const PixelPoint& p) {
+    return "(" + std::to_string(p.X) + ", " + std::to_string(p.Y) + ")";
+}
+
+std::string FrameSummary(const ExplainedFrame& f) {
+    return "at (" + std::to_string(f.X) + ", " + std::to_string(f.Y) + "), " +
+           std::to_string(f.Width) + " x " + std::to_string(f.Height) + ", " + Degrees(f.Angle);
+}
+
+void FrameLines(Panel& panel, const char* heading, const ExplainedFrame& f, PanelInk ink) {
+    panel.Line(heading, ink);
+    panel.Line(" " + FrameSummary(f));
+    panel.Line(" angle " + Short(f.Angle) + " rad, sine " + Short(f.Sine));
+    panel.Line(" cosine " + Short(f.Cosine));
+    panel.Line("     corner (exact)           drawn at", PanelInk::Dim);
+    for (int k = 0; k < 4; ++k) {
+        panel.Line(" P" + std::to_string(k) + "  " +
+                   Padded(PointText(f.Corners[k].X, f.Corners[k].Y), 25) +
+                   PixelText(f.CornerPoints[k]));
+    }
+}
+
+std::string MatrixRow(const char* name, const std::array<double, 2>& row, const char* vector_name,
+                      double entry) {
+    return Padded(name, 4) + "[" + RightAligned(Short(row[0]), 10) + " " +
+           RightAligned(Short(row[1]), 10) + " ]  " + Padded(vector_name, 3) + "[" +
+           RightAligned(Short(entry), 10) + " ]";
+}
+
+void MapLines(Panel& panel, const ExplainedMap& m) {
+    panel.Line("THE MAP: target = M source + b", PanelInk::Heading);
+    panel.Line(MatrixRow(" M", m.Matrix[0], "b", m.Offset[0]));
+    panel.Line(MatrixRow("", m.Matrix[1], "", m.Offset[1]));
+    panel.Line(" stretch " + Short(m.Stretch[0]) + " along Width, " + Short(m.Stretch[1]) +
+               " along Height");
+    panel.Line(" turn " + RealText(m.TurnDegrees, kPanelDigits) + kDegree + ", area ratio " +
+               Short(m.AreaRatio) + " (det M)");
+    panel.Line(" each sample reads source = M' target + b'", PanelInk::Dim);
+    panel.Line(MatrixRow(" M'", m.Inverse[0], "b'", m.InverseOffset[0]));
+    panel.Line(MatrixRow("", m.Inverse[1], "", m.InverseOffset[1]));
+    panel.Line(" " + Grouped(m.USamples) + " x " + Grouped(m.VSamples) + " = " +
+               Grouped(m.Samples) + " sample points, 0.7 apart");
+}
+
+void TitleLines(Panel& panel) {
+    panel.Line("THE TITLE SCREEN IN ENGLISH", PanelInk::Heading);
+    panel.Blank();
+    int row_before = 1;
+    for (const TitleTranslation& t : TitleTranslations()) {
+        if (t.Row > row_before + 1) {
+            panel.Blank();
+        }
+        row_before = t.Row;
+        panel.Wrapped(t.English, t.Row == 21 ? PanelInk::Say : PanelInk::Text,
+                      RightAligned(std::to_string(t.Row), 3) + " ", 4);
+    }
+    panel.Blank();
+    panel.Wrapped("(the number before each line is its row on the screen)", PanelInk::Dim);
+}
+
+}  // namespace
+
+std::string RealText(double value, int digits) {
+    if (value == 0) {
+        value = 0;  // no "-0"
+    }
+    char text[64];
+    const auto result = digits <= 0 ? std::to_chars(text, text + sizeof text, value)
+                                    : std::to_chars(text, text + sizeof text, value,
+                                                    std::chars_format::general, digits);
+    std::string out(text, result.ptr);
+    if (!HasPointOrExponent(out)) {
+        out += ".0";
+    }
+    return out;
+}
+
+std::string ExplainedJson(const ExplainedState& s) {
+    std::string out = "{\"wait\":" + std::to_string(s.Wait) + ",\"mode\":\"" +
+                      (s.Graphics ? "graphics" : "text") + "\",\"frame\":";
+    AppendOptional(out, s.Frame, AppendFrame);
+    Append(out, ",\"source\":");
+    AppendOptional(out, s.Source, AppendFrame);
+    Append(out, ",\"map\":");
+    AppendOptional(out, s.Map, AppendMap);
+    Append(out, ",\"last_transfer\":");
+    AppendOptional(out, s.LastTransfer, [](std::string& o, const ExplainedTransfer& t) {
+        Append(o, "{\"source\":");
+        AppendFrame(o, t.Source);
+        Append(o, ",\"target\":");
+        AppendFrame(o, t.Target);
+        o += ",\"samples\":" + std::to_string(t.Map.Samples) + ",\"pixels_written\":";
+        o += t.PixelsWritten >= 0 ? std::to_string(t.PixelsWritten) : "null";
+        o += '}';
+    });
+    out += '}';
+    return out;
+}
+
+std::vector<PanelLine> PanelLines(const ExplainedState& s) {
+    Panel panel;
+    if (!s.Graphics || !s.Frame) {
+        TitleLines(panel);
+        return panel.Take();
+    }
+    panel.Line("WHAT ENTER DOES NEXT", PanelInk::Heading);
+    if (s.Source) {
+        panel.Wrapped("source fixed: move the frame to the target, Enter copies", PanelInk::Say);
+    } else {
+        panel.Wrapped("choose the source: Enter fixes it", PanelInk::Say);
+    }
+    panel.Wrapped("arrows move the frame, Shift+arrows resize it, PgUp and PgDn turn it",
+                  PanelInk::Dim);
+    panel.Blank();
+    if (s.Source) {
+        FrameLines(panel, "THE SOURCE (fixed)", *s.Source, PanelInk::Source);
+        panel.Blank();
+        FrameLines(panel, "THE FRAME: the target", *s.Frame, PanelInk::Frame);
+        panel.Blank();
+        MapLines(panel, *s.Map);
+    } else {
+        FrameLines(panel, "THE FRAME", *s.Frame, PanelInk::Frame);
+    }
+    if (s.LastTransfer) {
+        const ExplainedTransfer& t = *s.LastTransfer;
+        panel.Blank();
+        panel.Line(s.JustTransferred ? "THE TRANSFER JUST DONE" : "THE LAST TRANSFER",
+                   PanelInk::Heading);
+        panel.Line(" from " + FrameSummary(t.Source), PanelInk::Source);
+        panel.Line(" to   " + FrameSummary(t.Target), PanelInk::Target);
+        std::string written = t.PixelsWritten >= 0 ? Grouped(t.PixelsWritten) + " pixels written"
+                                                   : std::string("pixels not counted");
+        panel.Line(" " + Grouped(t.Map.Samples) + " samples, " + written);
+        panel.Line(" stretch " + Short(t.Map.Stretch[0]) + " x " + Short(t.Map.Stretch[1]) +
+                   ", turn " + RealText(t.Map.TurnDegrees, kPanelDigits) + kDegree);
+    }
+    return panel.Take();
+}
+
+const std::vector<TitleTranslation>& TitleTranslations() {
+    static const std::vector<TitleTranslation> kLines = {
+        {2, "Interactive demonstrator of affine transformations of picture regions"},
+        {3, "Edition in the C++ language with a PC emulator."},
+        {4, "(version 0.1)"},
+        {7, "(This program for transforming images"},
+        {8, "uses the method of affine transformations)"},
+        {11, "CONTROL KEYS :"},
+        {13, "<\x18>,<\x19>,<\x1A>,<\x1B> - control of the movement of the frame cursor,"},
+        {14, "<Shift> + {<\x18>,<\x19>,<\x1A>,<\x1B>} - change of the cursor's size,"},
+        {15, "<PgUp>,<PgDn> - turn of the cursor,"},
+        {16, "<Enter> - fixing the place of the image to be transformed"},
+        {17, "(pressed again - transforming it into the cursor's area,"},
+        {18, "<Space> - loading the original picture,"},
+        {19, "<Esc> - exit."},
+        {21, "Press any key !"},
+        {24, "Standard C++20"},
+    };
+    return kLines;
+}
+
+}  // namespace host
