@@ -17,10 +17,21 @@ ExactPoint Centre(int16_t x, int16_t y) {
     return {x + 0.5, y + 0.5};
 }
 
+// A dark edge on either side of a line, so that it shows on any colour
+// of the picture: the line drawn first wider in translucent black.
+constexpr uint32_t kHalo = 0x70000000;
+constexpr double kHaloWidth = 1.0;
+
+void HaloedLine(Overlay& overlay, ExactPoint from, ExactPoint to, uint32_t colour, double width,
+                bool arrow) {
+    overlay.Lines.push_back({from, to, kHalo, width + kHaloWidth, arrow});
+    overlay.Lines.push_back({from, to, colour, width, arrow});
+}
+
 void Outline(Overlay& overlay, const ExplainedFrame& f, uint32_t colour, double width) {
     for (int k = 0; k < 4; ++k) {
-        overlay.Lines.push_back(
-            {Centre(f.CornerPoints[k]), Centre(f.CornerPoints[(k + 1) % 4]), colour, width, false});
+        HaloedLine(overlay, Centre(f.CornerPoints[k]), Centre(f.CornerPoints[(k + 1) % 4]), colour,
+                   width, false);
     }
     overlay.Marks.push_back({Centre(f.CornerPoints[0]), 4 * width, colour, true});
 }
@@ -117,9 +128,8 @@ Overlay GhostOverlay(const ExplainedState& state) {
         Outline(overlay, t.Source, Faint(kGhostSource), kGhostWidth);
         Outline(overlay, t.Target, Faint(kGhostTarget), kGhostWidth);
         for (int k = 0; k < 4; ++k) {
-            overlay.Lines.push_back({Centre(t.Source.CornerPoints[k]),
-                                     Centre(t.Target.CornerPoints[k]), Faint(kGhostArrow),
-                                     kGhostWidth, true});
+            HaloedLine(overlay, Centre(t.Source.CornerPoints[k]), Centre(t.Target.CornerPoints[k]),
+                       Faint(kGhostArrow), kGhostWidth, true);
         }
     }
     return overlay;

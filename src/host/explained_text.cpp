@@ -90,12 +90,24 @@ std::string Grouped(int64_t n) {
     return out;
 }
 
-std::string Short(double value) {
-    return RealText(value, kPanelDigits);
+// Six significant digits, or fewer where that would pass width characters
+// ("-0.000123457" as "-0.000123").
+std::string Short(double value, size_t width = 10) {
+    std::string text = RealText(value, kPanelDigits);
+    for (int digits = kPanelDigits - 1; digits >= 1 && text.size() > width; --digits) {
+        text = RealText(value, digits);
+    }
+    return text;
 }
 
-std::string Degrees(double radians) {
-    return RealText(radians * 180.0 / 3.14159265358979323846, kPanelDigits) + kDegree;
+// An angle in degrees brought into (-180, 180], as a turn on the screen
+// reads: the frame's Angle itself grows without bound.
+std::string TurnedDegrees(double radians) {
+    double degrees = std::remainder(radians * 180.0 / 3.14159265358979323846, 360.0);
+    if (degrees <= -180.0) {
+        degrees += 360.0;
+    }
+    return RealText(degrees, kPanelDigits) + kDegree;
 }
 
 // text padded with blanks to width (or left as it is when longer).
@@ -112,10 +124,9 @@ std::string RightAligned(const std::string& text, size_t width) {
 
 class Panel {
   public:
+    // A line as it is: the lines are made to fit kPanelColumns, and one that
+    // did not would be cut where it is drawn.
     void Line(std::string text, PanelInk ink = PanelInk::Text) {
-        if (text.size() > static_cast<size_t>(kPanelColumns)) {
-            text.resize(kPanelColumns);
-        }
         lines_.push_back({std::move(text), ink});
     }
     void Blank() { Line(""); }
@@ -149,7 +160,12 @@ class Panel {
 };
 
 std::string PointText(double x, double y) {
-    return "(" + Short(x) + ", " + Short(y) + ")";
+    return "(" + Short(x, 8) + ", " + Short(y, 8) + ")";
+}
+
+// head and then tail, or head alone where both would not fit a line.
+std::string WithTail(const std::string& head, const std::string& tail) {
+    return head.size() + tail.size() <= static_cast<size_t>(kPanelColumns) ? head + tail : head;
 }
 
 std::string PixelText(const PixelPoint& p) {
@@ -157,27 +173,30 @@ std::string PixelText(const PixelPoint& p) {
 }
 
 std::string FrameSummary(const ExplainedFrame& f) {
-    return "at (" + std::to_string(f.X) + ", " + std::to_string(f.Y) + "), " +
-           std::to_string(f.Width) + " x " + std::to_string(f.Height) + ", " + Degrees(f.Angle);
+    return "(" + std::to_string(f.X) + ", " + std::to_string(f.Y) + "), " +
+           std::to_string(f.Width) + " x " + std::to_string(f.Height) + ", " +
+           TurnedDegrees(f.Angle);
 }
 
 void FrameLines(Panel& panel, const char* heading, const ExplainedFrame& f, PanelInk ink) {
     panel.Line(heading, ink);
-    panel.Line(" " + FrameSummary(f));
+    panel.Line(" at " + FrameSummary(f));
     panel.Line(" angle " + Short(f.Angle) + " rad, sine " + Short(f.Sine));
     panel.Line(" cosine " + Short(f.Cosine));
-    panel.Line("     corner (exact)           drawn at", PanelInk::Dim);
+    panel.Line("     corner (exact)         drawn at", PanelInk::Dim);
     for (int k = 0; k < 4; ++k) {
         panel.Line(" P" + std::to_string(k) + "  " +
-                   Padded(PointText(f.Corners[k].X, f.Corners[k].Y), 25) +
+                   Padded(PointText(f.Corners[k].X, f.Corners[k].Y), 23) +
                    PixelText(f.CornerPoints[k]));
     }
 }
 
+// " M [ a b ] b [ e ]" in 43 columns: each number is at most 10
+// characters at six significant digits ("-0.0782064").
 std::string MatrixRow(const char* name, const std::array<double, 2>& row, const char* vector_name,
                       double entry) {
-    return Padded(name, 4) + "[" + RightAligned(Short(row[0]), 10) + " " +
-           RightAligned(Short(row[1]), 10) + " ]  " + Padded(vector_name, 3) + "[" +
+    return Padded(name, 3) + "[" + RightAligned(Short(row[0]), 10) + " " +
+           RightAligned(Short(row[1]), 10) + " ] " + Padded(vector_name, 2) + " [" +
            RightAligned(Short(entry), 10) + " ]";
 }
 
@@ -185,15 +204,16 @@ void MapLines(Panel& panel, const ExplainedMap& m) {
     panel.Line("THE MAP: target = M source + b", PanelInk::Heading);
     panel.Line(MatrixRow(" M", m.Matrix[0], "b", m.Offset[0]));
     panel.Line(MatrixRow("", m.Matrix[1], "", m.Offset[1]));
-    panel.Line(" stretch " + Short(m.Stretch[0]) + " along Width, " + Short(m.Stretch[1]) +
-               " along Height");
-    panel.Line(" turn " + RealText(m.TurnDegrees, kPanelDigits) + kDegree + ", area ratio " +
-               Short(m.AreaRatio) + " (det M)");
+    panel.Line(" stretch " + Short(m.Stretch[0], 8) + " (Width) x " + Short(m.Stretch[1], 8) +
+               " (Height)");
+    panel.Line(" turn " + Short(m.TurnDegrees, 9) + kDegree + ", area ratio " +
+               Short(m.AreaRatio, 9) + " (det M)");
     panel.Line(" each sample reads source = M' target + b'", PanelInk::Dim);
     panel.Line(MatrixRow(" M'", m.Inverse[0], "b'", m.InverseOffset[0]));
     panel.Line(MatrixRow("", m.Inverse[1], "", m.InverseOffset[1]));
-    panel.Line(" " + Grouped(m.USamples) + " x " + Grouped(m.VSamples) + " = " +
-               Grouped(m.Samples) + " sample points, 0.7 apart");
+    panel.Line(WithTail(" " + Grouped(m.USamples) + " x " + Grouped(m.VSamples) + " = " +
+                            Grouped(m.Samples) + " sample points",
+                        ", 0.7 apart"));
 }
 
 void TitleLines(Panel& panel) {
@@ -251,6 +271,24 @@ std::string ExplainedJson(const ExplainedState& s) {
     return out;
 }
 
+std::vector<PanelLine> SlowMotionLines(size_t done, size_t count, int speed_step,
+                                       double samples_per_second) {
+    Panel panel;
+    panel.Line("SLOW MOTION: THE LAST TRANSFER AGAIN", PanelInk::Heading);
+    const std::string speed = speed_step >= 0 ? std::to_string(1 << speed_step) + "x"
+                                              : "1/" + std::to_string(1 << -speed_step);
+    panel.Line(" sample " + Grouped(static_cast<int64_t>(done)) + " of " +
+               Grouped(static_cast<int64_t>(count)) + ", " + speed + " speed");
+    panel.Line(" " + Grouped(static_cast<int64_t>(samples_per_second + 0.5)) + " samples a second");
+    panel.Wrapped(
+        "each sample reads its source pixel and writes it at its target pixel, row by "
+        "row as the transfer went; Ctrl+F9 slower, Ctrl+F10 faster, any other key "
+        "ends it",
+        PanelInk::Dim);
+    panel.Blank();
+    return panel.Take();
+}
+
 std::vector<PanelLine> PanelLines(const ExplainedState& s) {
     Panel panel;
     if (!s.Graphics || !s.Frame) {
@@ -285,8 +323,8 @@ std::vector<PanelLine> PanelLines(const ExplainedState& s) {
         std::string written = t.PixelsWritten >= 0 ? Grouped(t.PixelsWritten) + " pixels written"
                                                    : std::string("pixels not counted");
         panel.Line(" " + Grouped(t.Map.Samples) + " samples, " + written);
-        panel.Line(" stretch " + Short(t.Map.Stretch[0]) + " x " + Short(t.Map.Stretch[1]) +
-                   ", turn " + RealText(t.Map.TurnDegrees, kPanelDigits) + kDegree);
+        panel.Line(" stretch " + Short(t.Map.Stretch[0], 8) + " x " + Short(t.Map.Stretch[1], 8) +
+                   ", turn " + Short(t.Map.TurnDegrees, 9) + kDegree);
     }
     return panel.Take();
 }

@@ -45,6 +45,10 @@ inline constexpr int kPanelColumns = 44;
 // frames with their corners, the map and the last transfer.
 std::vector<PanelLine> PanelLines(const ExplainedState& state);
 
+// Slow motion's progress, for the top of the panel while it replays.
+std::vector<PanelLine> SlowMotionLines(size_t done, size_t count, int speed_step,
+                                       double samples_per_second);
+
 // The title screen's texts in English, with the row (from 1) of each.
 struct TitleTranslation {
     int Row;

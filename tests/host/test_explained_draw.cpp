@@ -69,13 +69,27 @@ TEST(GhostOverlay, SourceWhileFixedBothFramesJustAfterATransfer) {
 
     s.Source = Square(10, 20, 50);
     const host::Overlay fixed = host::GhostOverlay(s);
-    ASSERT_EQ(fixed.Lines.size(), 4u);
-    for (const auto& line : fixed.Lines) {
+    // Each line comes twice: first wider in translucent black, for an edge
+    // that shows on any picture, then in its colour.
+    const auto coloured = [](const host::Overlay& o) {
+        std::vector<host::OverlayLine> lines;
+        for (const auto& line : o.Lines) {
+            if ((line.Colour & 0xFFFFFF) != 0) {
+                lines.push_back(line);
+            }
+        }
+        EXPECT_EQ(lines.size() * 2, o.Lines.size());
+        return lines;
+    };
+    const auto source_lines = coloured(fixed);
+    ASSERT_EQ(source_lines.size(), 4u);
+    for (const auto& line : source_lines) {
         EXPECT_EQ(line.Colour, host::kGhostSource);
         EXPECT_FALSE(line.Arrow);
     }
-    EXPECT_EQ(fixed.Lines[0].From.X, 10.5);  // through the pixels' centres
-    EXPECT_EQ(fixed.Lines[0].To.X, 60.5);
+    EXPECT_EQ(source_lines[0].From.X, 10.5);  // through the pixels' centres
+    EXPECT_EQ(source_lines[0].To.X, 60.5);
+    EXPECT_EQ(source_lines[1].To.Y, 70.5);
     ASSERT_EQ(fixed.Marks.size(), 1u);  // P0
     EXPECT_EQ(fixed.Marks[0].At.X, 10.5);
     EXPECT_EQ(fixed.Marks[0].At.Y, 20.5);
@@ -86,16 +100,20 @@ TEST(GhostOverlay, SourceWhileFixedBothFramesJustAfterATransfer) {
     s.LastTransfer = host::ExplainedTransfer{Square(10, 20, 50), Square(300, 200, 100), {}, 0};
     s.JustTransferred = true;
     const host::Overlay after = host::GhostOverlay(s);
-    ASSERT_EQ(after.Lines.size(), 12u);
+    const auto after_lines = coloured(after);
+    ASSERT_EQ(after_lines.size(), 12u);
     int arrows = 0;
-    for (const auto& line : after.Lines) {
+    for (const auto& line : after_lines) {
         EXPECT_EQ(line.Colour >> 24, 0x80u) << "faint";
         if (line.Arrow) {
+            // From each source corner to the same corner of the target.
             EXPECT_EQ(line.To.X - line.From.X, 290 + (line.To.X > 350 ? 50 : 0));
+            EXPECT_EQ(line.To.Y - line.From.Y, 180 + (line.To.Y > 250 ? 50 : 0));
             ++arrows;
         }
     }
     EXPECT_EQ(arrows, 4);
+    EXPECT_EQ(after.Marks.size(), 2u);
     // A key later the arrows are gone; the title shows none.
     s.JustTransferred = false;
     EXPECT_TRUE(host::GhostOverlay(s).Empty());

@@ -117,7 +117,11 @@ TEST(PanelLines, SayWhatTheProgramWaitsForWithinTheWidth) {
 
     s.Source = SomeFrame(0);
     host::ExplainedMap m{};
-    m.Matrix = {{{-0.0782063741834651, 1234.56789}, {0, 1}}};
+    // Numbers as wide as six significant digits make them.
+    m.Matrix = {{{-0.0782063741834651, -1234.56789}, {0, 1}}};
+    m.Offset = {-123456.789, -0.000123456789};
+    m.Inverse = {{{-0.0782063741834651, -1234.56789}, {0, 1}}};
+    m.InverseOffset = {-99999.9, 1e-7};
     m.USamples = 141;
     m.VSamples = 141;
     m.Samples = 19881;
@@ -130,7 +134,42 @@ TEST(PanelLines, SayWhatTheProgramWaitsForWithinTheWidth) {
     EXPECT_TRUE(Says(fixed, "-0.0782064"));
     EXPECT_TRUE(Says(fixed, "19,881 samples, 9,801 pixels written"));
     EXPECT_TRUE(Says(fixed, "THE TRANSFER JUST DONE"));
-    for (const auto* lines : {&choose, &fixed}) {
+    EXPECT_TRUE(Says(fixed, " M [-0.0782064   -1234.57 ] b  [ -123457.0 ]"));
+    // The widest a frame and a map get: corners and sides at their 16-bit
+    // extremes, an angle of many turns, the largest sample counts.
+    host::ExplainedFrame wide = SomeFrame(-32768);
+    wide.Y = -32768;
+    wide.Width = 995;
+    wide.Height = 995;
+    wide.Angle = -1234.5678901;
+    wide.Sine = -0.000123456789;
+    wide.Cosine = -0.99999999;
+    for (auto& corner : wide.Corners) {
+        corner = {-32768.123456, -33754.987654};
+    }
+    for (auto& point : wide.CornerPoints) {
+        point = {-32768, -32768};
+    }
+    host::ExplainedMap extreme{};
+    extreme.Matrix = {{{-199.123456, -0.000123456}, {-1.0e-7, 0.00502513}}};
+    extreme.Offset = {-6543210.9876, 1.0e12};
+    extreme.Stretch = {199, 0.00502513};
+    extreme.TurnDegrees = -70734.5678;
+    extreme.AreaRatio = -1.0e-9;
+    extreme.Inverse = extreme.Matrix;
+    extreme.InverseOffset = extreme.Offset;
+    extreme.USamples = 1399;
+    extreme.VSamples = 1399;
+    extreme.Samples = 1399 * 1399;
+    host::ExplainedState widest;
+    widest.Graphics = true;
+    widest.Frame = wide;
+    widest.Source = wide;
+    widest.Map = extreme;
+    widest.LastTransfer = host::ExplainedTransfer{wide, wide, extreme, 1957201};
+    const auto extremes = host::PanelLines(widest);
+    EXPECT_TRUE(Says(extremes, "1,399 x 1,399 = 1,957,201 sample points"));
+    for (const auto* lines : {&choose, &fixed, &extremes}) {
         for (const host::PanelLine& line : *lines) {
             EXPECT_LE(line.Text.size(), static_cast<size_t>(host::kPanelColumns)) << line.Text;
         }
