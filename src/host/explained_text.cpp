@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <string_view>
 
 namespace host {
@@ -13,7 +14,22 @@ namespace host {
 namespace {
 
 constexpr int kPanelDigits = 6;
-constexpr char kDegree = static_cast<char>(0xF8);  // ° in code page 866
+constexpr std::string_view kDegree = "\xF8";  // ° in code page 866
+
+// The parts one after the other. Strings are joined by appending rather
+// than by operator+, whose temporaries GCC 12 at -O3 takes for overlapping
+// copies (a false -Wrestrict).
+std::string Cat(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (const std::string_view part : parts) {
+        out.append(part);
+    }
+    return out;
+}
+
+std::string Int(int64_t n) {
+    return std::to_string(n);
+}
 
 bool HasPointOrExponent(std::string_view text) {
     return text.find_first_of(".eEin") != std::string_view::npos;  // "inf", "nan" too
@@ -34,10 +50,10 @@ void AppendPoint(std::string& out, double x, double y) {
 }
 
 void AppendFrame(std::string& out, const ExplainedFrame& f) {
-    out += "{\"x\":" + std::to_string(f.X) + ",\"y\":" + std::to_string(f.Y) +
-           ",\"width\":" + std::to_string(f.Width) + ",\"height\":" + std::to_string(f.Height) +
-           ",\"angle\":" + RealText(f.Angle) + ",\"sine\":" + RealText(f.Sine) +
-           ",\"cosine\":" + RealText(f.Cosine) + ",\"corners\":[";
+    out +=
+        Cat({"{\"x\":", Int(f.X), ",\"y\":", Int(f.Y), ",\"width\":", Int(f.Width),
+             ",\"height\":", Int(f.Height), ",\"angle\":", RealText(f.Angle),
+             ",\"sine\":", RealText(f.Sine), ",\"cosine\":", RealText(f.Cosine), ",\"corners\":["});
     for (int k = 0; k < 4; ++k) {
         if (k > 0) {
             out += ',';
@@ -46,8 +62,8 @@ void AppendFrame(std::string& out, const ExplainedFrame& f) {
     }
     Append(out, "],\"corner_points\":[");
     for (int k = 0; k < 4; ++k) {
-        out += (k > 0 ? ",[" : "[") + std::to_string(f.CornerPoints[k].X) + ',' +
-               std::to_string(f.CornerPoints[k].Y) + ']';
+        out +=
+            Cat({k > 0 ? ",[" : "[", Int(f.CornerPoints[k].X), ",", Int(f.CornerPoints[k].Y), "]"});
     }
     Append(out, "]}");
 }
@@ -61,9 +77,8 @@ void AppendMap(std::string& out, const ExplainedMap& m) {
     AppendPoint(out, m.Offset[0], m.Offset[1]);
     Append(out, ",\"stretch\":");
     AppendPoint(out, m.Stretch[0], m.Stretch[1]);
-    out += ",\"turn_degrees\":" + RealText(m.TurnDegrees) +
-           ",\"area_ratio\":" + RealText(m.AreaRatio) +
-           ",\"samples\":" + std::to_string(m.Samples) + '}';
+    out += Cat({",\"turn_degrees\":", RealText(m.TurnDegrees),
+                ",\"area_ratio\":", RealText(m.AreaRatio), ",\"samples\":", Int(m.Samples), "}"});
 }
 
 template <typename T, typename Write>
@@ -107,7 +122,7 @@ std::string TurnedDegrees(double radians) {
     if (degrees <= -180.0) {
         degrees += 360.0;
     }
-    return RealText(degrees, kPanelDigits) + kDegree;
+    return Cat({RealText(degrees, kPanelDigits), kDegree});
 }
 
 // text padded with blanks to width (or left as it is when longer).
@@ -119,7 +134,7 @@ std::string Padded(std::string text, size_t width) {
 }
 
 std::string RightAligned(const std::string& text, size_t width) {
-    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+    return text.size() < width ? Cat({std::string(width - text.size(), ' '), text}) : text;
 }
 
 class Panel {
@@ -160,34 +175,33 @@ class Panel {
 };
 
 std::string PointText(double x, double y) {
-    return "(" + Short(x, 8) + ", " + Short(y, 8) + ")";
+    return Cat({"(", Short(x, 8), ", ", Short(y, 8), ")"});
 }
 
 // head and then tail, or head alone where both would not fit a line.
 std::string WithTail(const std::string& head, const std::string& tail) {
-    return head.size() + tail.size() <= static_cast<size_t>(kPanelColumns) ? head + tail : head;
+    return head.size() + tail.size() <= static_cast<size_t>(kPanelColumns) ? Cat({head, tail})
+                                                                           : head;
 }
 
 std::string PixelText(const PixelPoint& p) {
-    return "(" + std::to_string(p.X) + ", " + std::to_string(p.Y) + ")";
+    return Cat({"(", Int(p.X), ", ", Int(p.Y), ")"});
 }
 
 std::string FrameSummary(const ExplainedFrame& f) {
-    return "(" + std::to_string(f.X) + ", " + std::to_string(f.Y) + "), " +
-           std::to_string(f.Width) + " x " + std::to_string(f.Height) + ", " +
-           TurnedDegrees(f.Angle);
+    return Cat({"(", Int(f.X), ", ", Int(f.Y), "), ", Int(f.Width), " x ", Int(f.Height), ", ",
+                TurnedDegrees(f.Angle)});
 }
 
 void FrameLines(Panel& panel, const char* heading, const ExplainedFrame& f, PanelInk ink) {
     panel.Line(heading, ink);
-    panel.Line(" at " + FrameSummary(f));
-    panel.Line(" angle " + Short(f.Angle) + " rad, sine " + Short(f.Sine));
-    panel.Line(" cosine " + Short(f.Cosine));
+    panel.Line(Cat({" at ", FrameSummary(f)}));
+    panel.Line(Cat({" angle ", Short(f.Angle), " rad, sine ", Short(f.Sine)}));
+    panel.Line(Cat({" cosine ", Short(f.Cosine)}));
     panel.Line("     corner (exact)         drawn at", PanelInk::Dim);
     for (int k = 0; k < 4; ++k) {
-        panel.Line(" P" + std::to_string(k) + "  " +
-                   Padded(PointText(f.Corners[k].X, f.Corners[k].Y), 23) +
-                   PixelText(f.CornerPoints[k]));
+        panel.Line(Cat({" P", Int(k), "  ", Padded(PointText(f.Corners[k].X, f.Corners[k].Y), 23),
+                        PixelText(f.CornerPoints[k])}));
     }
 }
 
@@ -195,24 +209,24 @@ void FrameLines(Panel& panel, const char* heading, const ExplainedFrame& f, Pane
 // characters at six significant digits ("-0.0782064").
 std::string MatrixRow(const char* name, const std::array<double, 2>& row, const char* vector_name,
                       double entry) {
-    return Padded(name, 3) + "[" + RightAligned(Short(row[0]), 10) + " " +
-           RightAligned(Short(row[1]), 10) + " ] " + Padded(vector_name, 2) + " [" +
-           RightAligned(Short(entry), 10) + " ]";
+    return Cat({Padded(name, 3), "[", RightAligned(Short(row[0]), 10), " ",
+                RightAligned(Short(row[1]), 10), " ] ", Padded(vector_name, 2), " [",
+                RightAligned(Short(entry), 10), " ]"});
 }
 
 void MapLines(Panel& panel, const ExplainedMap& m) {
     panel.Line("THE MAP: target = M source + b", PanelInk::Heading);
     panel.Line(MatrixRow(" M", m.Matrix[0], "b", m.Offset[0]));
     panel.Line(MatrixRow("", m.Matrix[1], "", m.Offset[1]));
-    panel.Line(" stretch " + Short(m.Stretch[0], 8) + " (Width) x " + Short(m.Stretch[1], 8) +
-               " (Height)");
-    panel.Line(" turn " + Short(m.TurnDegrees, 9) + kDegree + ", area ratio " +
-               Short(m.AreaRatio, 9) + " (det M)");
+    panel.Line(Cat(
+        {" stretch ", Short(m.Stretch[0], 8), " (Width) x ", Short(m.Stretch[1], 8), " (Height)"}));
+    panel.Line(Cat({" turn ", Short(m.TurnDegrees, 9), kDegree, ", area ratio ",
+                    Short(m.AreaRatio, 9), " (det M)"}));
     panel.Line(" each sample reads source = M' target + b'", PanelInk::Dim);
     panel.Line(MatrixRow(" M'", m.Inverse[0], "b'", m.InverseOffset[0]));
     panel.Line(MatrixRow("", m.Inverse[1], "", m.InverseOffset[1]));
-    panel.Line(WithTail(" " + Grouped(m.USamples) + " x " + Grouped(m.VSamples) + " = " +
-                            Grouped(m.Samples) + " sample points",
+    panel.Line(WithTail(Cat({" ", Grouped(m.USamples), " x ", Grouped(m.VSamples), " = ",
+                             Grouped(m.Samples), " sample points"}),
                         ", 0.7 apart"));
 }
 
@@ -226,7 +240,7 @@ void TitleLines(Panel& panel) {
         }
         row_before = t.Row;
         panel.Wrapped(t.English, t.Row == 21 ? PanelInk::Say : PanelInk::Text,
-                      RightAligned(std::to_string(t.Row), 3) + " ", 4);
+                      Cat({RightAligned(Int(t.Row), 3), " "}), 4);
     }
     panel.Blank();
     panel.Wrapped("(the number before each line is its row on the screen)", PanelInk::Dim);
@@ -250,8 +264,8 @@ std::string RealText(double value, int digits) {
 }
 
 std::string ExplainedJson(const ExplainedState& s) {
-    std::string out = "{\"wait\":" + std::to_string(s.Wait) + ",\"mode\":\"" +
-                      (s.Graphics ? "graphics" : "text") + "\",\"frame\":";
+    std::string out = Cat({"{\"wait\":", Int(s.Wait), ",\"mode\":\"",
+                           s.Graphics ? "graphics" : "text", "\",\"frame\":"});
     AppendOptional(out, s.Frame, AppendFrame);
     Append(out, ",\"source\":");
     AppendOptional(out, s.Source, AppendFrame);
@@ -263,8 +277,8 @@ std::string ExplainedJson(const ExplainedState& s) {
         AppendFrame(o, t.Source);
         Append(o, ",\"target\":");
         AppendFrame(o, t.Target);
-        o += ",\"samples\":" + std::to_string(t.Map.Samples) + ",\"pixels_written\":";
-        o += t.PixelsWritten >= 0 ? std::to_string(t.PixelsWritten) : "null";
+        o += Cat({",\"samples\":", Int(t.Map.Samples), ",\"pixels_written\":"});
+        o += t.PixelsWritten >= 0 ? Int(t.PixelsWritten) : std::string("null");
         o += '}';
     });
     out += '}';
@@ -275,11 +289,12 @@ std::vector<PanelLine> SlowMotionLines(size_t done, size_t count, int speed_step
                                        double samples_per_second) {
     Panel panel;
     panel.Line("SLOW MOTION: THE LAST TRANSFER AGAIN", PanelInk::Heading);
-    const std::string speed = speed_step >= 0 ? std::to_string(1 << speed_step) + "x"
-                                              : "1/" + std::to_string(1 << -speed_step);
-    panel.Line(" sample " + Grouped(static_cast<int64_t>(done)) + " of " +
-               Grouped(static_cast<int64_t>(count)) + ", " + speed + " speed");
-    panel.Line(" " + Grouped(static_cast<int64_t>(samples_per_second + 0.5)) + " samples a second");
+    const std::string speed =
+        speed_step >= 0 ? Cat({Int(1 << speed_step), "x"}) : Cat({"1/", Int(1 << -speed_step)});
+    panel.Line(Cat({" sample ", Grouped(static_cast<int64_t>(done)), " of ",
+                    Grouped(static_cast<int64_t>(count)), ", ", speed, " speed"}));
+    panel.Line(
+        Cat({" ", Grouped(static_cast<int64_t>(samples_per_second + 0.5)), " samples a second"}));
     panel.Wrapped(
         "each sample reads its source pixel and writes it at its target pixel, row by "
         "row as the transfer went; Ctrl+F9 slower, Ctrl+F10 faster, any other key "
@@ -318,13 +333,14 @@ std::vector<PanelLine> PanelLines(const ExplainedState& s) {
         panel.Blank();
         panel.Line(s.JustTransferred ? "THE TRANSFER JUST DONE" : "THE LAST TRANSFER",
                    PanelInk::Heading);
-        panel.Line(" from " + FrameSummary(t.Source), PanelInk::Source);
-        panel.Line(" to   " + FrameSummary(t.Target), PanelInk::Target);
-        std::string written = t.PixelsWritten >= 0 ? Grouped(t.PixelsWritten) + " pixels written"
-                                                   : std::string("pixels not counted");
-        panel.Line(" " + Grouped(t.Map.Samples) + " samples, " + written);
-        panel.Line(" stretch " + Short(t.Map.Stretch[0], 8) + " x " + Short(t.Map.Stretch[1], 8) +
-                   ", turn " + Short(t.Map.TurnDegrees, 9) + kDegree);
+        panel.Line(Cat({" from ", FrameSummary(t.Source)}), PanelInk::Source);
+        panel.Line(Cat({" to   ", FrameSummary(t.Target)}), PanelInk::Target);
+        const std::string written = t.PixelsWritten >= 0
+                                        ? Cat({Grouped(t.PixelsWritten), " pixels written"})
+                                        : std::string("pixels not counted");
+        panel.Line(Cat({" ", Grouped(t.Map.Samples), " samples, ", written}));
+        panel.Line(Cat({" stretch ", Short(t.Map.Stretch[0], 8), " x ", Short(t.Map.Stretch[1], 8),
+                        ", turn ", Short(t.Map.TurnDegrees, 9), kDegree}));
     }
     return panel.Take();
 }

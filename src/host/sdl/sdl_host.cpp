@@ -115,11 +115,16 @@ void SdlHost::UpdateDecor() {
         window_.SetPanel(panel_pixels_, rows);
         panel_rows_ = rows;
         panel_stale_ = true;  // without the replay's lines once it ends
-    } else if (panel_stale_ || rows != panel_rows_) {
+    } else if (panel_stale_ || rows != panel_rows_ || window_.PanelLost()) {
+        // One panel update: its lines, their pixels, the texture.
+        const double start = options_.Timing ? MonotonicSeconds() : 0;
         DrawPanel(PanelLines(explained_), kPanelColumns, rows, panel_pixels_);
         window_.SetPanel(panel_pixels_, rows);
         panel_rows_ = rows;
         panel_stale_ = false;
+        if (options_.Timing) {
+            LogTiming(true, "panel-us", static_cast<int>((MonotonicSeconds() - start) * 1e6));
+        }
     }
     window_.SetOverlay(slow_motion_.Active() ? slow_motion_.Marks() : GhostOverlay(explained_));
 }

@@ -447,36 +447,18 @@ void Window::DrawDecor(const Layout& layout, const Placement& place,
                        const machine::Screen& screen) {
     SDL_Renderer* r = renderer_.get();
     if (panel_ && layout.Panel.w > 0) {
-        const int rows = std::min(layout.PanelRows, panel_rows_);
-        if (!panel_uploaded_ || panel_texture_rows_ != rows) {
-            if (!panel_texture_ || panel_texture_rows_ != rows) {
-                panel_texture_.reset(rows > 0
-                                         ? SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888,
-                                                             SDL_TEXTUREACCESS_STREAMING,
-                                                             kPanelTextWidth, rows * kGlyphHeight)
-                                         : nullptr);
-                panel_texture_rows_ = rows;
-                if (panel_texture_) {
-                    SDL_SetTextureScaleMode(panel_texture_.get(), SDL_ScaleModeNearest);
-                }
-            }
-            if (panel_texture_ && panel_pixels_.size() >=
-                                      static_cast<size_t>(kPanelTextWidth) * rows * kGlyphHeight) {
-                SDL_UpdateTexture(panel_texture_.get(), nullptr, panel_pixels_.data(),
-                                  kPanelTextWidth * 4);
-            }
-            panel_uploaded_ = true;
-        }
+        const int rows = std::min(layout.PanelRows, panel_texture_rows_);
         const uint32_t b = kPanelBackground;
         SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(r, (b >> 16) & 0xFF, (b >> 8) & 0xFF, b & 0xFF, 255);
         SDL_RenderFillRect(r, &layout.Panel);
-        if (panel_texture_) {
+        if (panel_texture_ && rows > 0) {
             const int k = layout.PanelScale;
             const SDL_Rect text{layout.Panel.x + kPanelMargin * k,
                                 layout.Panel.y + kPanelMargin * k, kPanelTextWidth * k,
                                 rows * kGlyphHeight * k};
-            SDL_RenderCopy(r, panel_texture_.get(), nullptr, &text);
+            const SDL_Rect shown{0, 0, kPanelTextWidth, rows * kGlyphHeight};
+            SDL_RenderCopy(r, panel_texture_.get(), &shown, &text);
         }
     }
     if (!overlay_.Empty() && screen.Width == kTransferScreenWidth &&
@@ -608,8 +590,10 @@ void Window::DropTextures() {
     for (auto& pixels : uploaded_pixels_) {
         pixels.clear();
     }
+    // The panel's texture goes too; the host draws it again (PanelLost).
     panel_texture_.reset();
-    panel_uploaded_ = false;
+    panel_texture_rows_ = 0;
+    panel_lost_ = true;
     shown_width_ = 0;
 }
 
@@ -675,10 +659,24 @@ int Window::PanelRows() const {
 }
 
 void Window::SetPanel(const std::vector<uint32_t>& pixels, int rows) {
-    panel_pixels_ = pixels;
-    panel_rows_ = rows;
-    panel_uploaded_ = false;
     decor_shown_ = false;
+    const size_t size = static_cast<size_t>(kPanelTextWidth) * rows * kGlyphHeight;
+    if (rows <= 0 || pixels.size() < size) {
+        panel_texture_rows_ = 0;
+        return;
+    }
+    if (!panel_texture_ || panel_texture_rows_ != rows) {
+        panel_texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
+                                               SDL_TEXTUREACCESS_STREAMING, kPanelTextWidth,
+                                               rows * kGlyphHeight));
+        if (panel_texture_) {
+            SDL_SetTextureScaleMode(panel_texture_.get(), SDL_ScaleModeNearest);
+        }
+    }
+    panel_texture_rows_ = panel_texture_ ? rows : 0;
+    if (panel_texture_) {
+        SDL_UpdateTexture(panel_texture_.get(), nullptr, pixels.data(), kPanelTextWidth * 4);
+    }
 }
 
 void Window::SetOverlay(const Overlay& overlay) {

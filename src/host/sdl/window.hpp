@@ -119,8 +119,15 @@ class Window {
     // The panel's text rows at the window's size now.
     int PanelRows() const;
     // The panel's pixels (0xAARRGGBB, kPanelColumns glyphs wide, rows of
-    // glyphs high), shown from the next Show on.
+    // glyphs high), taken into a texture now and shown from the next Show on.
     void SetPanel(const std::vector<uint32_t>& pixels, int rows);
+    // True once after the renderer lost its textures: the panel needs its
+    // pixels again.
+    bool PanelLost() {
+        const bool lost = panel_lost_;
+        panel_lost_ = false;
+        return lost;
+    }
     // Lines and marks in screen pixels over the graphics screen, from the
     // next Show on; an empty one draws nothing.
     void SetOverlay(const Overlay& overlay);
@@ -191,11 +198,9 @@ class Window {
     // The panel and the overlay: what to draw, and whether the window shows
     // what they hold now.
     bool panel_ = false;
-    std::vector<uint32_t> panel_pixels_;
-    int panel_rows_ = 0;
     TexturePtr panel_texture_;
-    int panel_texture_rows_ = 0;
-    bool panel_uploaded_ = false;
+    int panel_texture_rows_ = 0;  // 0: no panel pixels to show
+    bool panel_lost_ = false;
     Overlay overlay_;
     bool decor_shown_ = false;
     bool shown_with_panel_ = false;
