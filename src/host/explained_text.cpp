@@ -3,9 +3,11 @@
 // with its numbers cut to what a 44-column line holds.
 #include "host/explained_text.hpp"
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <string_view>
 
@@ -252,11 +254,35 @@ std::string RealText(double value, int digits) {
     if (value == 0) {
         value = 0;  // no "-0"
     }
-    char text[64];
-    const auto result = digits <= 0 ? std::to_chars(text, text + sizeof text, value)
-                                    : std::to_chars(text, text + sizeof text, value,
-                                                    std::chars_format::general, digits);
-    std::string out(text, result.ptr);
+    // printf's %g, whose rounding is exact; for the shortest text the
+    // fewest digits that read back as the same double. (std::to_chars would
+    // do, but the web build's library has it for integers only.)
+    char text[40];
+    if (digits > 0) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+    } else {
+        int d = 1;
+        for (; d < 17; ++d) {
+            std::snprintf(text, sizeof text, "%.*g", d, value);
+            if (std::strtod(text, nullptr) == value) {
+                break;
+            }
+        }
+        std::snprintf(text, sizeof text, "%.*g", d, value);
+        // %g writes 100 at one digit as 1e+02: the same digits without the
+        // exponent where that is shorter, as a shortest text has them.
+        if (const char* e = std::strchr(text, 'e'); e != nullptr) {
+            const int exponent = std::atoi(e + 1);
+            char plain[40];
+            if (exponent >= 0 && exponent < 17) {
+                std::snprintf(plain, sizeof plain, "%.*g", std::max(d, exponent + 1), value);
+                if (std::strlen(plain) <= std::strlen(text)) {
+                    std::memcpy(text, plain, sizeof text);
+                }
+            }
+        }
+    }
+    std::string out = text;
     if (!HasPointOrExponent(out)) {
         out += ".0";
     }

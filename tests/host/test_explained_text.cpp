@@ -2,6 +2,8 @@
 // lines, and the title's translation against the title screen itself.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <initializer_list>
 #include <regex>
 #include <string>
 
@@ -12,6 +14,19 @@
 #include "support/fake_host.hpp"
 
 namespace {
+
+using real::Real;
+
+Real Turn(int k) {
+    Real angle = real::Zero;
+    for (int i = 0; i < k; ++i) {
+        angle = angle + control::RotationStep;
+    }
+    for (int i = 0; i > k; --i) {
+        angle = angle - control::RotationStep;
+    }
+    return angle;
+}
 
 TEST(RealText, ShortestExactOrToTheDigitsAsked) {
     const struct {
@@ -26,6 +41,14 @@ TEST(RealText, ShortestExactOrToTheDigitsAsked) {
         {0.06000000000000227, 0, "0.06000000000000227"},  // RotationStep's value
         {1e-5, 0, "1e-05"},
         {1.5e20, 0, "1.5e+20"},
+        {100.0, 0, "100.0"},
+        {80.0, 0, "80.0"},
+        {1e15, 0, "1e+15"},
+        {123456.0, 0, "123456.0"},
+        {-190.25, 0, "-190.25"},
+        {0.1, 0, "0.1"},
+        {0.9713379748518491, 0, "0.9713379748518491"},
+        {395.12745572481435, 0, "395.12745572481435"},
         {98.77225575051661, 6, "98.7723"},
         {0.5, 6, "0.5"},
         {100.0, 6, "100.0"},
@@ -34,9 +57,25 @@ TEST(RealText, ShortestExactOrToTheDigitsAsked) {
     for (const auto& c : cases) {
         EXPECT_EQ(host::RealText(c.Value, c.Digits), c.Text) << c.Value;
     }
-    // A Real reads back exactly.
-    const double step = real::ToDouble(control::TransferStep);
-    EXPECT_EQ(std::stod(host::RealText(step)), step);
+    // Reals read back exactly, at no more digits than they need.
+    for (const Real r : std::initializer_list<Real>{control::TransferStep, control::RotationStep,
+                                                    real::Sin(Turn(7)), real::Cos(Turn(-40)),
+                                                    real::FromInt(-32768)}) {
+        const double x = real::ToDouble(r);
+        const std::string text = host::RealText(x);
+        EXPECT_EQ(std::stod(text), x) << text;
+        // One significant digit fewer reads as another double.
+        std::string digits;
+        for (const char c : text.substr(0, text.size() - (text.ends_with(".0") ? 2 : 0))) {
+            if (c >= '0' && c <= '9' && (c != '0' || !digits.empty())) {
+                digits += c;
+            }
+        }
+        ASSERT_GE(digits.size(), 2u) << text;
+        char fewer[40];
+        std::snprintf(fewer, sizeof fewer, "%.*g", static_cast<int>(digits.size() - 1), x);
+        EXPECT_NE(std::stod(fewer), x) << text << " as " << fewer;
+    }
 }
 
 host::ExplainedFrame SomeFrame(int x) {
