@@ -21,7 +21,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from window_test import (MOVES, SCALE, TARGET, Demo, check, check_exit, colours,  # noqa: E402
-                         compare_scaled, crop, headless_snapshot, run_case, shows)
+                         compare_scaled, crop, headless_snapshot, pictures_of, run_case, shows)
 
 PANEL_ON = {"AFFINE_DEMO_PANEL": "1"}
 WIDTH, HEIGHT = 640 * SCALE, 480 * SCALE
@@ -67,6 +67,16 @@ def check_panel(window):
     check(counts.get(HEADING, 0) > 50, "no headings on the panel")
 
 
+def screenshot(demo, directory, number, png, what):
+    """Ctrl+F5 writes the headless snapshot, byte for byte."""
+    path = os.path.join(pictures_of(directory), f"affine-demo-{number:04d}.png")
+    demo.press(["ctrl+F5"], counted=False)
+    demo.wait_until(lambda: any(line == "affine-demo: screenshot saved as " + path
+                                for line in demo.lines()), f"a message about {path}")
+    with open(path, "rb") as f:
+        check(f.read() == png, f"Ctrl+F5 {what} differs from the snapshot")
+
+
 def case_panel(args, display, directory):
     demo = Demo(args, display, directory, env=PANEL_ON)
     try:
@@ -87,11 +97,7 @@ def case_panel(args, display, directory):
 
         shows(demo, ghost_of_source)
         keep(demo.screenshot(), "source_fixed")
-        demo.press(["ctrl+F5"], counted=False)
-        demo.wait_until(lambda: any(line.endswith("saved as capture/image0001.png")
-                                    for line in demo.lines()), "the first screenshot")
-        with open(os.path.join(directory, "capture", "image0001.png"), "rb") as f:
-            check(f.read() == png, "Ctrl+F5 with the ghost shown differs from the snapshot")
+        screenshot(demo, directory, 1, png, "with the ghost of the source")
 
         # The transfer: both frames faintly, with arrows, until the next key.
         demo.press(TARGET + ["Return"])
@@ -100,11 +106,7 @@ def case_panel(args, display, directory):
         shows(demo, lambda window: check(differing(window, snapshot) > 200,
                                          "no ghost just after the transfer"))
         keep(demo.screenshot(), "transferred")
-        demo.press(["ctrl+F5"], counted=False)
-        demo.wait_until(lambda: any(line.endswith("saved as capture/image0002.png")
-                                    for line in demo.lines()), "the second screenshot")
-        with open(os.path.join(directory, "capture", "image0002.png"), "rb") as f:
-            check(f.read() == png, "Ctrl+F5 after the transfer differs from the snapshot")
+        screenshot(demo, directory, 2, png, "with the ghost of the transfer")
         demo.press(["x"])  # a letter: only a redraw
         keys.append("x")
         png, snapshot = headless_snapshot(args, directory, keys)
@@ -148,8 +150,8 @@ def case_panel(args, display, directory):
         check_exit(demo, 0, "Esc")
     finally:
         demo.kill()
-    check(sorted(os.listdir(os.path.join(directory, "capture"))) ==
-          ["image0001.png", "image0002.png"], "captures")
+    check(sorted(os.listdir(pictures_of(directory))) ==
+          ["affine-demo-0001.png", "affine-demo-0002.png"], "screenshots")
 
 
 CASES = {"panel": case_panel}

@@ -68,24 +68,25 @@ def title(demo):
     return demo.xdotool("getwindowname", demo.window).strip()
 
 
-# The panel beside the screen: 44 glyphs of 8 pixels and 4 pixels either
-# side, at a whole scale of one per 720 pixels of the window's height.
+# The default window by the desktop: 1280x960, where whole numbers show the
+# graphics twice, where the desktop has room for it; else 4:3 at three
+# quarters of its height. And the whole-number scale it gives, and the width
+# of the panel beside it where the window opens wider by the panel (within
+# nine tenths of the desktop's width): 44 glyphs of 8 pixels and 4 either
+# side, at one panel pixel per window pixel up to 1440 pixels high.
+DEFAULT_WINDOW = {(1920, 1080): ((1280, 960), 2, 360), (2560, 1440): ((1440, 1080), 2, 360),
+                  (1280, 800): ((800, 600), 1, 0)}
 PANEL_BACKGROUND = bytes([0x18, 0x18, 0x20])
 
 
-def panel_width(height):
-    return (44 * 8 + 8) * max(1, height // 720)
-
-
 def case_size(args, display, directory):
-    """The default window: 4:3 at three quarters of the desktop's height,
-    text and graphics both filling it, sharply, and wider by the panel
-    where that stays within three quarters of the desktop's width; Ctrl+F6
-    to whole numbers and back; the title tells what Enter does next."""
-    want_height = args.desktop[1] * 3 // 4 // 3 * 3
-    want = (want_height * 4 // 3, want_height)
-    wide = want[0] + panel_width(want_height) <= args.desktop[0] * 3 // 4
-    window_size = (want[0] + panel_width(want_height), want_height) if wide else want
+    """The default window: 4:3 by the desktop's size, text and graphics both
+    filling it, sharply, and wider by the panel where the desktop has room;
+    Ctrl+F6 to whole numbers and back, at twice the size where the desktop
+    has room; the title tells what Enter does next."""
+    want, want_scale, panel_width = DEFAULT_WINDOW[args.desktop]
+    wide = panel_width > 0
+    window_size = (want[0] + panel_width, want[1])
     demo = Demo(args, display, directory, env=DEFAULT_SIZE)
 
     def screen_part(window):
@@ -95,7 +96,7 @@ def case_size(args, display, directory):
         """The panel, where there is one: its background and some text."""
         if not wide:
             return
-        _, _, panel = crop(window, want[0], 0, window_size[0] - want[0], want_height)
+        _, _, panel = crop(window, want[0], 0, panel_width, want[1])
         counts = colours(panel)
         check(counts.get(PANEL_BACKGROUND, 0) > len(panel) // 3 // 2, "no panel beside the screen")
         check(len(counts) > 2, "no text on the panel")
@@ -134,6 +135,7 @@ def case_size(args, display, directory):
         # Whole numbers: the largest whole scale, centred in black.
         demo.press([TOGGLE_SCALING], counted=False)
         scale = max(1, min(want[0] // 640, want[1] // 480))
+        check(scale == want_scale, f"whole numbers give {scale}x, not {want_scale}x")
         shows(demo, lambda window: compare_scaled(screen_part(window), graphics, scale,
                                                   (want[0] - 640 * scale) // 2,
                                                   (want[1] - 480 * scale) // 2))

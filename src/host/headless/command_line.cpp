@@ -26,6 +26,8 @@ const char* const kHeadlessUsage =
     "  --explain FILE  one JSON line each time the program waits for a key: the\n"
     "               mode, the frame, the fixed source, the map the next Enter\n"
     "               applies and the last transfer (its samples and pixels written)\n"
+    "  -h, --help   show this text\n"
+    "  --version    show the version\n"
     "Key script: tokens separated by white space, # to the end of a line a comment:\n"
     "  Enter Esc Space Tab Backspace Left Right Up Down PgUp PgDn Home End Ins Del\n"
     "  F1 ... F12; Shift+KEY (a named key with Shift held); one printable character;\n"
@@ -62,6 +64,8 @@ std::variant<RunOptions, ExitAtOnce> ParseCommandLine(int argc, const char* cons
         std::string text;
         if (arg == "--help" || arg == "-h") {
             return ExitAtOnce{0, ""};
+        } else if (arg == "--version") {
+            return ExitAtOnce{0, "", true, true};
         } else if (arg == "--out") {
             if (!value(text)) {
                 return UsageError("--out needs a directory");

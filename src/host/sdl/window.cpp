@@ -132,9 +132,22 @@ Placement PlaceSharp(int width, int height, int output_width, int output_height)
     return p;
 }
 
-WindowSize FirstWindowSize(int desktop_width, int desktop_height) {
-    const int unit = std::min(desktop_height * 3 / 4 / 3, desktop_width * 3 / 4 / 4);
-    return {std::max(kMinWindowWidth, unit * 4), std::max(kMinWindowHeight, unit * 3)};
+WindowSize FirstWindowSize(int desktop_width, int desktop_height, int usable_width,
+                           int usable_height) {
+    const auto four_by_three = [](int unit) {
+        return WindowSize{std::max(kMinWindowWidth, unit * 4),
+                          std::max(kMinWindowHeight, unit * 3)};
+    };
+    WindowSize size =
+        four_by_three(std::min(desktop_height * 3 / 4 / 3, desktop_width * 3 / 4 / 4));
+    if (size.Height < kRoomyWindowHeight && kRoomyWindowWidth * 10 <= desktop_width * 9 &&
+        kRoomyWindowHeight * 10 <= desktop_height * 9) {
+        size = {kRoomyWindowWidth, kRoomyWindowHeight};
+    }
+    if (size.Width > usable_width || size.Height > usable_height) {
+        size = four_by_three(std::min(usable_width / 4, usable_height / 3));
+    }
+    return size;
 }
 
 namespace {
@@ -151,10 +164,12 @@ int PanelWidth(int output_height) {
     return (kPanelTextWidth + 2 * kPanelMargin) * PanelScale(output_height);
 }
 
-std::optional<WindowSize> FirstWindowSizeWithPanel(int desktop_width, int desktop_height) {
-    const WindowSize size = FirstWindowSize(desktop_width, desktop_height);
+std::optional<WindowSize> FirstWindowSizeWithPanel(int desktop_width, int desktop_height,
+                                                   int usable_width, int usable_height) {
+    const WindowSize size =
+        FirstWindowSize(desktop_width, desktop_height, usable_width, usable_height);
     const int width = size.Width + PanelWidth(size.Height);
-    if (width > desktop_width * 3 / 4) {
+    if (width * 10 > desktop_width * 9 || width > usable_width) {
         return std::nullopt;
     }
     return WindowSize{width, size.Height};
@@ -200,22 +215,16 @@ Window::Window(int scale, int panel) : video_(QuietVideoInit()) {
             desktop.w = kMinWindowWidth;
             desktop.h = kMinWindowHeight;
         }
-        int basis_width = desktop.w;
-        int basis_height = desktop.h;
-        size = FirstWindowSize(basis_width, basis_height);
-        SDL_Rect usable{};
-        const bool have_usable =
-            SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
-        if (have_usable && (size.Width > usable.w || size.Height > usable.h)) {
-            basis_width = usable.w * 4 / 3;
-            basis_height = usable.h * 4 / 3;
-            size = FirstWindowSize(basis_width, basis_height);
+        SDL_Rect usable{0, 0, desktop.w, desktop.h};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+            usable = {0, 0, desktop.w, desktop.h};
         }
+        size = FirstWindowSize(desktop.w, desktop.h, usable.w, usable.h);
         // Wider by the panel where the desktop has room for it.
         bool room = false;
         if (panel != 0) {
-            const auto wide = FirstWindowSizeWithPanel(basis_width, basis_height);
-            if (wide && (!have_usable || wide->Width <= usable.w)) {
+            if (const auto wide =
+                    FirstWindowSizeWithPanel(desktop.w, desktop.h, usable.w, usable.h)) {
                 size = *wide;
                 room = true;
             }
@@ -230,7 +239,6 @@ Window::Window(int scale, int panel) : video_(QuietVideoInit()) {
     if (!window_) {
         ThrowSdlError("cannot open a window");
     }
-    SDL_SetWindowMinimumSize(window_.get(), kMinWindowWidth, kMinWindowHeight);
     // Presents happen only when the picture changes; waiting for the
     // display's refresh would only add latency.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
@@ -251,6 +259,10 @@ Window::Window(int scale, int panel) : video_(QuietVideoInit()) {
     if (!renderer_) {
         ThrowSdlError("cannot draw into the window");
     }
+    // Only now: a renderer that needs another kind of window (OpenGL, or
+    // none after a software GL) makes SDL create the X window anew, which
+    // drops the size hints given before.
+    SDL_SetWindowMinimumSize(window_.get(), kMinWindowWidth, kMinWindowHeight);
     // SDL's own renderer draws into the window's surface, which keeps what
     // it holds from one present to the next; others may not.
     SDL_RendererInfo info{};

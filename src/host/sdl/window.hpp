@@ -56,17 +56,26 @@ Placement PlaceScreen(int width, int height, int aspect_x, int aspect_y, int out
 // the output, centred.
 Placement PlaceSharp(int width, int height, int output_width, int output_height);
 
+// The smallest window: the graphics screen whole, one to one.
 inline constexpr int kMinWindowWidth = 640;
 inline constexpr int kMinWindowHeight = 480;
+// Twice the graphics screen: the first window where the desktop has room.
+inline constexpr int kRoomyWindowWidth = 2 * 640;
+inline constexpr int kRoomyWindowHeight = 2 * 480;
 
 struct WindowSize {
     int Width;
     int Height;
 };
 
-// The first window: 4:3, about three quarters of the desktop's height (and
-// no wider than three quarters of its width), at least 640x480.
-WindowSize FirstWindowSize(int desktop_width, int desktop_height);
+// The first window, 4:3: 1280x960 where the desktop has room for it (within
+// nine tenths of each of its sides), so that whole-number scaling shows the
+// graphics at twice their size; else about three quarters of the desktop's
+// height (and no wider than three quarters of its width). Never larger than
+// the part of the desktop its panels leave free (usable), and at least
+// 640x480, the window's smallest size.
+WindowSize FirstWindowSize(int desktop_width, int desktop_height, int usable_width,
+                           int usable_height);
 
 // Window pixels per panel pixel in an output this tall: 1, or more on tall
 // outputs, so that the panel's text keeps its size beside a large screen.
@@ -75,9 +84,11 @@ int PanelScale(int output_height);
 int PanelWidth(int output_height);
 
 // The first window with room for the panel: the 4:3 window of
-// FirstWindowSize with the panel beside it, when that stays within three
-// quarters of the desktop's width (about a 16:9 desktop); none otherwise.
-std::optional<WindowSize> FirstWindowSizeWithPanel(int desktop_width, int desktop_height);
+// FirstWindowSize with the panel beside it, when that stays within nine
+// tenths of the desktop's width and within its usable part (a wide desktop:
+// 1640x960 on 1920x1080); none otherwise.
+std::optional<WindowSize> FirstWindowSizeWithPanel(int desktop_width, int desktop_height,
+                                                   int usable_width, int usable_height);
 
 // Where the screen and the panel go in an output of this size.
 struct Layout {
