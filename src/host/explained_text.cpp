@@ -261,13 +261,20 @@ std::string RealText(double value, int digits) {
     if (digits > 0) {
         std::snprintf(text, sizeof text, "%.*g", digits, value);
     } else {
-        int d = 1;
-        for (; d < 17; ++d) {
+        // The nearest text of d + 1 digits is never farther off than that of
+        // d digits, so whether it reads back grows with d: a binary search.
+        int low = 1;
+        int high = 17;  // always enough for a double
+        while (low < high) {
+            const int d = (low + high) / 2;
             std::snprintf(text, sizeof text, "%.*g", d, value);
             if (std::strtod(text, nullptr) == value) {
-                break;
+                high = d;
+            } else {
+                low = d + 1;
             }
         }
+        const int d = low;
         std::snprintf(text, sizeof text, "%.*g", d, value);
         // %g writes 100 at one digit as 1e+02: the same digits without the
         // exponent where that is shorter, as a shortest text has them.
