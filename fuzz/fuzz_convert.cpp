@@ -3,11 +3,11 @@
 // four bytes (mostly up to 255x255), RGBA pixels from the rest (repeated to
 // fill the picture). What must hold: a picture of at least a pixel is
 // always converted, to a file within the bytes the program's loader reads,
-// of the picture fitted to the screen's part, whose coded rows fill it
-// exactly and whose colour map holds screen colours; the loader accepts it
-// and shows exactly the file's colour numbers at (24, 48) on, with the
-// colour map in the palette registers, and nothing outside. A size of 0 is
-// refused with a reason. Any failed check aborts.
+// of the picture fitted to the screen's part (padded to all of it), whose
+// coded rows fill it exactly and whose colour map holds screen colours; the
+// loader accepts it and shows exactly the file's colour numbers at (24, 48)
+// on, with the colour map in the palette registers, and nothing outside. A
+// size of 0 is refused with a reason. Any failed check aborts.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -81,7 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int shown_width = word(8) - word(4) + 1;
     const int shown_height = word(10) - word(6) + 1;
     const int bytes_per_line = word(66);
-    const picture_import::Size fitted = picture_import::FitSize(width, height);
+    // Fitted to the screen's part, and padded to all of it when the
+    // defaults pad.
+    picture_import::Size fitted = picture_import::FitSize(width, height);
+    if (picture_import::ConvertOptions{}.Pad) {
+        fitted = {picture_import::kVisibleWidth, picture_import::kVisibleHeight};
+    }
     Check(word(4) == 0 && word(6) == 0 && shown_width == fitted.Width &&
               shown_height == fitted.Height && bytes_per_line == (shown_width + 7) / 8,
           "the header does not give the picture fitted to the screen");

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "host/headless/command_line.hpp"
-#include "host/headless/key_script.hpp"
+#include "host/key_script.hpp"
 #include "picture_import/picture_import.hpp"
 
 namespace {
@@ -161,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check((*bytes)[i] == want, "a byte differs from the file's");
         }
     }
-    if (file_size > host::headless::kMaxScriptBytes) {
+    if (file_size > host::kMaxScriptBytes) {
         Check(!script && Says(script.Error(), "longer than"), "an overlong script was read");
     } else {
         Check(script.Ok(), "a script file was refused");

@@ -2,7 +2,7 @@
 // them: parsed, then played from the title screen on by the runner's host
 // over a served picture, with a trace and snapshots into a folder of the
 // target's own. Scripts that parse to more than 3000 steps, 60 Enters or 8
-// snapshots are left out (runs stay short). What must hold: the run ends
+// snapshots, or that name pictures, are left out (runs stay short). What must hold: the run ends
 // with one of the statuses a script can bring about (0 after Esc, 2 when
 // the script runs out, 255 after a break; the frames keys make raise no
 // run-time error), no file is left open, the trace is a tone line per beep
@@ -23,14 +23,14 @@
 
 #include "control/control.hpp"
 #include "host/headless/headless_host.hpp"
-#include "host/headless/key_script.hpp"
+#include "host/key_script.hpp"
 #include "machine/machine.hpp"
 #include "picture_import/convert/convert.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using host::headless::ScriptStep;
+using host::ScriptStep;
 
 std::string directory;
 std::vector<uint8_t> picture;  // served as my.pcx
@@ -75,13 +75,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    result::Result<std::vector<ScriptStep>> steps = host::headless::ParseKeyScript(text);
-    if (!steps) {
+    result::Result<host::KeyScript> script = host::ParseKeyScript(text);
+    if (!script) {
         return 0;
     }
+    std::vector<ScriptStep>* steps = &script->Steps;
     const auto count = [&](auto wanted) {
         return std::count_if(steps->begin(), steps->end(), wanted);
     };
+    // A picture step serves a file of its name, which there is none of here.
+    if (!script->Pictures.empty()) {
+        return -1;
+    }
     const auto snaps = count([](const ScriptStep& s) { return s.Type == ScriptStep::Kind::Snap; });
     const auto enters = count(
         [](const ScriptStep& s) { return s.Type == ScriptStep::Kind::Key && s.Key.Char == '\r'; });

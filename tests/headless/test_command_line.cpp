@@ -23,16 +23,20 @@ TEST(CommandLine, BadCommandLinesExitWithTheirMessage) {
         int Status;
         const char* Message;
         bool ShowUsage = true;  // only a wrong command line, not a file it names
+        bool Version = false;   // --version: the version, not the usage
     };
     const Case cases[] = {
         {{"--help"}, 0, ""},
         {{"--keys", "Esc", "-h"}, 0, ""},
+        {{"--version"}, 0, "", true, true},
+        {{"--keys", "Esc", "--version"}, 0, "", true, true},
         {{}, 64, "no key script given"},
         {{"--out"}, 64, "--out needs a directory"},
         {{"--keys", "Esc", "--trace"}, 64, "--trace needs a file"},
         {{"-C"}, 64, "-C needs a directory"},
         {{"--keys", "Esc", "--picture"}, 64, "--picture needs a file"},
         {{"--keys", "Esc", "--movie"}, 64, "--movie needs a file"},
+        {{"--keys", "Esc", "--explain"}, 64, "--explain needs a file"},
         {{"--keys"}, 64, "--keys needs the script text"},
         {{"--keys", "Esc", "--keys", "Up"}, 64, "give one script: a file or --keys"},
         {{"--keys", "Esc", "/nonexistent.keys"}, 64, "give one script: a file or --keys"},
@@ -69,6 +73,7 @@ TEST(CommandLine, BadCommandLinesExitWithTheirMessage) {
         if (c.Status != 0) {
             EXPECT_EQ(exit->ShowUsage, c.ShowUsage);
         }
+        EXPECT_EQ(exit->Version, c.Version);
     }
 }
 
@@ -81,6 +86,7 @@ TEST(CommandLine, OptionsAndTheScriptToRun) {
     EXPECT_EQ(d.TracePath, "");
     EXPECT_EQ(d.Picture, "");
     EXPECT_EQ(d.MoviePath, "");
+    EXPECT_EQ(d.ExplainPath, "");
     EXPECT_EQ(d.ScriptText, "Esc");
     EXPECT_EQ(d.ScriptName, "--keys");
 
@@ -89,8 +95,9 @@ TEST(CommandLine, OptionsAndTheScriptToRun) {
     std::ofstream(script, std::ios::binary) << "Up\nEsc\n";
     const std::string script_name = script.string();
     const std::string dir_name = dir.string();
-    const auto given = Parse({"--out", "snaps", "--trace", "t.txt", "-C", dir_name.c_str(),
-                              "--picture", "holiday.jpg", "--movie", "m.gif", script_name.c_str()});
+    const auto given =
+        Parse({"--out", "snaps", "--trace", "t.txt", "-C", dir_name.c_str(), "--picture",
+               "holiday.jpg", "--movie", "m.gif", "--explain", "state.jsonl", script_name.c_str()});
     ASSERT_TRUE(std::holds_alternative<RunOptions>(given));
     const RunOptions& g = std::get<RunOptions>(given);
     EXPECT_EQ(g.OutDir, "snaps");
@@ -98,6 +105,7 @@ TEST(CommandLine, OptionsAndTheScriptToRun) {
     EXPECT_EQ(g.TracePath, "t.txt");
     EXPECT_EQ(g.Picture, "holiday.jpg");
     EXPECT_EQ(g.MoviePath, "m.gif");
+    EXPECT_EQ(g.ExplainPath, "state.jsonl");
     EXPECT_EQ(g.ScriptText, "Up\nEsc\n");
     EXPECT_EQ(g.ScriptName, script_name);
     std::filesystem::remove(script);

@@ -6,8 +6,11 @@
 #include <cstring>
 #include <utility>
 
+#include "control/control.hpp"
+#include "host/explained_text.hpp"
 #include "host/png_writer.hpp"
 #include "machine/host_view.hpp"
+#include "machine/keyboard_layout.hpp"
 #include "machine/pc.hpp"
 #include "machine/screen.hpp"
 
@@ -20,7 +23,25 @@ HeadlessHost::HeadlessHost(std::vector<ScriptStep> steps, std::filesystem::path 
       trace_(trace),
       trace_name_(std::move(trace_name)) {}
 
+void HeadlessHost::SetPictures(std::vector<std::string> names,
+                               std::vector<session::PcxBytes> pictures) {
+    picture_names_ = std::move(names);
+    pictures_ = std::move(pictures);
+}
+
+uint8_t HeadlessHost::ShiftFlags() {
+    session_.ShiftAnswered(shift_flags_);
+    return shift_flags_;
+}
+
 void HeadlessHost::WaitForInput(machine::HostView& machine) {
+    if (explainer_ != nullptr && explain_ != nullptr) {
+        const std::string line = ExplainedJson(explainer_->Update(control::CurrentStatus()));
+        std::fprintf(explain_, "%s\n", line.c_str());
+        if (std::ferror(explain_) != 0) {
+            FailOutput("--explain: " + explain_name_ + ": " + std::strerror(errno));
+        }
+    }
     if (movie_ != nullptr) {
         machine::Screen screen;
         machine.Render(screen, machine::BlinkPhase::Visible);
@@ -45,12 +66,21 @@ void HeadlessHost::WaitForInput(machine::HostView& machine) {
                 break;
             }
             case ScriptStep::Kind::Break:
+                session_.Break();
                 machine.RequestBreak();
                 ++keys_;
                 return;
             case ScriptStep::Kind::Key:
+                session_.Key(step.Key, step.ShiftFlags);
                 shift_flags_ = step.ShiftFlags;
                 machine.PushKey(step.Key);
+                ++keys_;
+                return;
+            case ScriptStep::Kind::Picture:
+                // As a drop on the window: served as my.pcx, then Space.
+                session_.ServePicture(picture_names_.at(step.Picture), pictures_.at(step.Picture));
+                shift_flags_ = 0;
+                machine.PushKey(*machine::KeystrokeOf(machine::Key::Space, {}));
                 ++keys_;
                 return;
         }
@@ -124,6 +154,9 @@ result::Result<void> HeadlessHost::Finish(int exit_code) {
         std::fprintf(trace_, "exit %d\n", exit_code);
         std::fflush(trace_);
         CheckTrace();
+    }
+    if (explain_ != nullptr) {
+        std::fflush(explain_);
     }
     if (movie_ != nullptr && output_error_) {
         HoldText(false);

@@ -17,7 +17,7 @@ class PictureBuilder {
 
     // The picture as stored and the EXIF orientation (1..8; anything else
     // counts as 1) that stands it upright. Fails when the picture is
-    // empty or has more than max_pixels.
+    // empty or has more than max_pixels (CheckSize).
     Result<void> Begin(long long width, long long height, int orientation = 1,
                        long long max_pixels = kMaxPixels);
 
@@ -64,13 +64,5 @@ class PictureBuilder {
 
 // A number of bytes as people read it: "390 MB", "1.6 GB".
 std::string InMegabytes(long long bytes);
-
-// Alpha over black, the colour around the picture on the screen.
-inline std::uint8_t OverBlack(std::uint8_t value, std::uint8_t alpha) {
-    return static_cast<std::uint8_t>((value * alpha + 127) / 255);
-}
-
-// RGBA bytes to pixels, alpha over black.
-void RgbaToRgb(const std::uint8_t* rgba, int count, Rgb* out);
 
 }  // namespace picture_import
