@@ -7,10 +7,12 @@
 // coded rows fill it exactly and whose colour map holds screen colours; the
 // loader accepts it and shows exactly the file's colour numbers at (24, 48)
 // on, with the colour map in the palette registers, and nothing outside. A
-// size of 0 is refused with a reason. Any failed check aborts.
+// size of 0, or one beyond the cap, is refused with a reason. Any failed
+// check aborts.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "display/display.hpp"
@@ -67,6 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const host::web::Conversion pcx = host::web::PcxFromRgba(rgba.data(), width, height);
     if (width == 0 || height == 0) {
         Check(!pcx && !pcx.Error().empty(), "an empty picture was converted");
+        return 0;
+    }
+    // The page holds a browser's picture to the readers' cap for what is
+    // held whole (in a fuzzing build a 256th of the real one).
+    if (static_cast<long long>(width) * height > picture_import::kMaxWholePixels) {
+        Check(!pcx && pcx.Error().find("too large") != std::string::npos,
+              "a picture beyond the cap was converted");
         return 0;
     }
     Check(pcx.Ok(), "a picture was refused");
