@@ -319,7 +319,13 @@ std::optional<HeifLayout> LayoutOf(const Meta& meta, std::uint32_t id, int depth
         if (!sides) {
             return std::nullopt;
         }
-        const bool coded = type->second == FourCc("hvc1") || type->second == FourCc("av01");
+        // A coded picture of a kind taken, with a size and its data
+        // somewhere: libheif leaves out an item it finds lacking, and then
+        // asserts on a picture derived from it.
+        const auto location = meta.Locations.find(id);
+        const bool coded = (type->second == FourCc("hvc1") || type->second == FourCc("av01")) &&
+                           sides->Width > 0 && sides->Height > 0 &&
+                           location != meta.Locations.end() && !location->second.Extents.empty();
         return HeifLayout{sides->Width, sides->Height, false, sides->Width * sides->Height, !coded};
     }
     HeifLayout layout;
