@@ -16,8 +16,9 @@ struct HeifLayout {
     long long CanvasHeight = 0;
     bool Derived = false;              // drawn from other pictures (tiles)
     long long LargestCodedPixels = 0;  // of the pictures decoded to draw it
-    // Drawn from an item that is no picture of a kind this reader takes
-    // (HEVC, AV1, or one derived from them): libheif would assert on it.
+    // No picture of a kind this reader takes (HEVC or AV1 with a size and
+    // data, or one derived from such), or drawn from an item that is
+    // none: libheif asserts on some of these.
     bool MadeOfOther = false;
 };
 

@@ -109,8 +109,10 @@ Result<Image> DecodeHeif(std::span<const std::uint8_t> bytes, Extent extent) {
     if (!layout) {
         return Fail("bad HEIF: the boxes that say how the picture is made cannot be read");
     }
-    if (layout->Derived && layout->MadeOfOther) {
-        return Fail("bad HEIF: the picture is made of an item that is no HEVC or AV1 picture");
+    if (layout->MadeOfOther) {
+        return Fail(
+            "bad HEIF: the picture is no HEVC or AV1 picture with its data, nor made of "
+            "such pictures");
     }
     if (layout->Derived) {
         const long long canvas_pixels = layout->CanvasWidth * layout->CanvasHeight;
