@@ -73,7 +73,7 @@ while read -r picture; do
         stats=$dir/stats
         # shellcheck disable=SC2086 # no options, or one
         if /usr/bin/time -o "$stats" -f "%M %e" "$tool" $options "$picture" "$dir/out.pcx" \
-            2>"$dir/said"; then
+            >/dev/null 2>"$dir/said"; then
             result=converted
         else
             result=$(sed -n '1s/^affine-demo-pcx: [^:]*: //p' "$dir/said")
