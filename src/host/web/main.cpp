@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <tuple>
@@ -21,6 +22,7 @@
 #include "host/web/page_calls.hpp"
 #include "host/web/picture.hpp"
 #include "host/web/protocol.hpp"
+#include "host/web/session_calls.hpp"
 #include "host/web/web_host.hpp"
 #include "machine/keyboard_layout.hpp"
 #include "machine/machine.hpp"
@@ -30,25 +32,26 @@ namespace {
 namespace protocol = host::web::protocol;
 
 constexpr const char* kPictureDirectory = "/picture";
-constexpr const char* kPicturePath = "/picture/my.pcx";
 constexpr const char* kNotStored = "the picture could not be stored";
 
 host::web::WebHost& Host() {
-    static host::web::WebHost host;
-    return host;
+    return host::web::PageHost();
 }
 
-// Serves bytes as my.pcx and shows it at once, as Space would.
+// The file name of the picture being opened, for the session's script.
+std::string& PictureFileName() {
+    static std::string name = "my.pcx";
+    return name;
+}
+
+// Serves bytes as my.pcx and shows it at once, as Space would: the
+// session notes it, so that a saved session has the picture too.
 bool Serve(std::span<const uint8_t> pcx) {
-    std::FILE* out = std::fopen(kPicturePath, "wb");
-    if (out == nullptr) {
-        return false;
+    if (host::web::SessionTakesPicture(pcx)) {
+        return true;
     }
-    const bool written = std::fwrite(pcx.data(), 1, pcx.size(), out) == pcx.size();
-    if (std::fclose(out) != 0 || !written) {
-        return false;
-    }
-    Host().QueueKey(*machine::KeystrokeOf(machine::Key::Space, {}), 0);
+    Host().QueuePicture(PictureFileName(),
+                        std::make_shared<const std::vector<uint8_t>>(pcx.begin(), pcx.end()));
     return true;
 }
 
@@ -111,6 +114,11 @@ EMSCRIPTEN_KEEPALIVE int WebOpenFile(const uint8_t* bytes, int length) {
     }
     Say(verdict.Reason);
     return protocol::kFileRefused;
+}
+
+// The file name of the picture that WebOpenFile gets next.
+EMSCRIPTEN_KEEPALIVE void WebPictureName(const char* name) {
+    PictureFileName() = name;
 }
 
 // Why WebOpenFile refused the file it was just given.

@@ -24,6 +24,9 @@ void web_tone_length(int length_ms);
 void web_tone_end(int tone_hz, int length_ms);
 // Text the program writes to its console.
 void web_console(const char* text, int length);
+// What became of an undo, a redo or an opened session; problem: 1 when it
+// could not be done.
+void web_session_note(const char* text, int length, int problem);
 // The run has ended with exit_code.
 void web_ended(int exit_code);
 }

@@ -9,16 +9,26 @@
 #include <string>
 #include <utility>
 
+#include "control/control.hpp"
+#include "machine/keyboard_layout.hpp"
 #include "host/web/page_calls.hpp"
 #include "host/web/protocol.hpp"
 
 namespace host::web {
+
+WebHost& PageHost() {
+    static WebHost host;
+    return host;
+}
 
 WebHost::WebHost() : start_ms_(emscripten_get_now()) {}
 
 void WebHost::Start(machine::Machine& machine) {
     machine_ = &machine;
     queue_.clear();
+    session_ = session::Session{};
+    session_.Attach(machine);
+    replayed_.reset();
     break_queued_ = false;
     handled_flags_ = 0;
     running_ = true;
@@ -34,8 +44,92 @@ void WebHost::Finish() {
 
 void WebHost::QueueKey(machine::Keystroke key, uint8_t shift_flags) {
     if (running_) {
-        queue_.push_back({key, shift_flags});
+        Queued queued;
+        queued.Key = key;
+        queued.ShiftFlags = shift_flags;
+        queue_.push_back(std::move(queued));
     }
+}
+
+void WebHost::QueuePicture(std::string name, session::PcxBytes pcx) {
+    if (running_) {
+        Queued picture;
+        picture.What = Queued::Kind::Picture;
+        picture.Name = std::move(name);
+        picture.Pcx = std::move(pcx);
+        queue_.push_back(std::move(picture));
+    }
+}
+
+void WebHost::QueueUndo(bool undo) {
+    if (running_) {
+        Queued step;
+        step.What = undo ? Queued::Kind::Undo : Queued::Kind::Redo;
+        queue_.push_back(std::move(step));
+    }
+}
+
+void WebHost::QueueOpen(session::ScriptWithPictures script) {
+    if (running_) {
+        Queued open;
+        open.What = Queued::Kind::Open;
+        open.Script = std::make_shared<session::ScriptWithPictures>(std::move(script));
+        queue_.push_back(std::move(open));
+    }
+}
+
+namespace {
+
+void Note(const std::string& text, bool problem) {
+    web_session_note(text.data(), static_cast<int>(text.size()), problem ? 1 : 0);
+}
+
+}  // namespace
+
+void WebHost::UndoOrRedo(bool undo) {
+    if (undo ? session_.Undo() : session_.Redo()) {
+        const session::UndoStore& moments = session_.Moments();
+        Note(std::string(undo ? "undone" : "redone") + " (" +
+                 std::to_string(moments.UndoSteps()) + " to undo, " +
+                 std::to_string(moments.RedoSteps()) + " to redo)",
+             false);
+        return;
+    }
+    Note(undo ? "nothing to undo" : "nothing to redo", false);
+}
+
+bool WebHost::Open(machine::HostView& machine, session::ScriptWithPictures script) {
+    // The session plays on a machine of its own; what the program had here
+    // is put back if it cannot be gone on from.
+    const bool in_key_loop = control::InKeyLoop;
+    const std::vector<uint8_t> program = control::SaveProgramState();
+    auto replay = std::make_unique<session::Replay>(std::move(script), machine_->Files().Directory());
+    const session::ReplayEnd end = replay->Run();
+    if (const std::string why = end.Problem(); !why.empty()) {
+        control::RestoreProgramState(program);
+        Note(why, true);
+        return false;
+    }
+    Note("played " + std::to_string(end.Steps) + " steps; going on from there", false);
+    if (in_key_loop) {
+        TakeOver(*replay);
+        return false;
+    }
+    // The title screen waits, and only a key takes the program on to the
+    // key loop: one goes in, unlogged, and the played session replaces
+    // what it did at the next wait.
+    replayed_program_ = control::SaveProgramState();
+    replayed_ = std::move(replay);
+    control::RestoreProgramState(program);
+    machine.PushKey(*machine::KeystrokeOf(machine::Key::KeyX, {}));
+    return true;
+}
+
+void WebHost::TakeOver(session::Replay& replay) {
+    machine_->RestoreState(replay.Machine().SaveState());
+    machine_->Files().Serve(replay.Machine().Files().ServedNow());
+    session_ = std::move(replay.Recorded());
+    session_.Attach(*machine_);
 }
 
 void WebHost::QueueBreak() {
@@ -84,6 +178,12 @@ void WebHost::Present(const machine::HostView& machine) {
 }
 
 void WebHost::WaitForInput(machine::HostView& machine) {
+    if (replayed_) {
+        // The title screen has gone: the played session takes over.
+        control::RestoreProgramState(replayed_program_);
+        TakeOver(*replayed_);
+        replayed_.reset();
+    }
     for (;;) {
         // Pauses advance the machine's clock too; real time only moves it on.
         machine.AdvanceClockTo(static_cast<int64_t>(emscripten_get_now() - start_ms_));
@@ -93,15 +193,39 @@ void WebHost::WaitForInput(machine::HostView& machine) {
             // still queued, as the BIOS's Ctrl+Break does.
             break_queued_ = false;
             queue_.clear();
+            session_.Break();
             machine.RequestBreak();
             return;
         }
         if (!queue_.empty()) {
-            const QueuedKey next = queue_.front();
+            // One key per wait: the session knows which key the program
+            // handles, and the Shift it reads is that key's.
+            Queued next = std::move(queue_.front());
             queue_.pop_front();
-            handled_flags_ = next.ShiftFlags;
-            machine.PushKey(next.Key);
-            return;
+            switch (next.What) {
+                case Queued::Kind::Key:
+                    handled_flags_ = next.ShiftFlags;
+                    session_.Key(next.Key, static_cast<uint8_t>(web_shift_flags() | next.ShiftFlags));
+                    machine.PushKey(next.Key);
+                    return;
+                case Queued::Kind::Picture: {
+                    // Space loads the picture again; on the title screen it
+                    // leaves for the picture as any key does.
+                    handled_flags_ = 0;
+                    session_.ServePicture(next.Name, std::move(next.Pcx));
+                    machine.PushKey(*machine::KeystrokeOf(machine::Key::Space, {}));
+                    return;
+                }
+                case Queued::Kind::Undo:
+                case Queued::Kind::Redo:
+                    UndoOrRedo(next.What == Queued::Kind::Undo);
+                    continue;  // shown first
+                case Queued::Kind::Open:
+                    if (Open(machine, std::move(*next.Script))) {
+                        return;
+                    }
+                    continue;
+            }
         }
         // Sleeps until the page queues something or the screen changes.
         const int64_t next_ms = machine.NextChangeMs();
@@ -114,7 +238,9 @@ void WebHost::WaitForInput(machine::HostView& machine) {
 uint8_t WebHost::ShiftFlags() {
     // The keys' state as it is now, and the Shift that came with the key
     // being handled (it may have been let go while the key waited).
-    return static_cast<uint8_t>(web_shift_flags() | handled_flags_);
+    const auto flags = static_cast<uint8_t>(web_shift_flags() | handled_flags_);
+    session_.ShiftAnswered(flags);
+    return flags;
 }
 
 void WebHost::SpeakerOn(int tone_hz) {

@@ -13,6 +13,12 @@
 // down (on the keyboard or on the screen) counts while it is handled, as
 // well as the Shift held at the moment the program asks.
 //
+// The session (host/session/) keeps the key log and the moments to go
+// back to. Pictures, undo, redo and opened sessions wait in the same queue
+// as keys and act at the wait they reach, so the log has them in the order
+// the user gave them, and none acts while the program is busy (a pause
+// sleeps too, and the page may call in then).
+//
 // The page's JavaScript side (page/library.js, the calls of
 // page_calls.hpp) draws, sounds and sleeps; the page's scripts (page/)
 // turn the page's events into the calls that main.cpp exports, with the
@@ -21,8 +27,13 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "host/session/replay.hpp"
+#include "host/session/session.hpp"
 
 #include "machine/host.hpp"
 #include "machine/host_view.hpp"
@@ -47,7 +58,15 @@ class WebHost : public machine::Host {
     // down (BIOS shift-flag bits).
     void QueueKey(machine::Keystroke key, uint8_t shift_flags);
     void QueueBreak();
+    // A picture the user opened, served as my.pcx at its wait, then Space.
+    void QueuePicture(std::string name, session::PcxBytes pcx);
+    void QueueUndo(bool undo);
+    // A saved session: played at the wait on a machine of its own; the
+    // program goes on from its end, or, when it cannot, stays as it was.
+    // Either way web_session_note says what happened.
+    void QueueOpen(session::ScriptWithPictures script);
     int KeysQueued() const { return static_cast<int>(queue_.size()); }
+    const session::Session& Session() const { return session_; }
 
     // A run on machine begins; it has ended (a tone still sounding is
     // closed, the final screen drawn).
@@ -58,16 +77,28 @@ class WebHost : public machine::Host {
     const machine::Screen& Screenshot();
 
   private:
-    struct QueuedKey {
-        machine::Keystroke Key;
-        uint8_t ShiftFlags;
+    struct Queued {
+        enum class Kind : uint8_t { Key, Picture, Undo, Redo, Open } What = Kind::Key;
+        machine::Keystroke Key{};
+        uint8_t ShiftFlags = 0;
+        std::string Name;                                  // Kind::Picture
+        session::PcxBytes Pcx;                             // Kind::Picture
+        std::shared_ptr<session::ScriptWithPictures> Script;  // Kind::Open
     };
 
     void Present(const machine::HostView& machine);
     void EndTone();
+    void UndoOrRedo(bool undo);
+    // True when it pushed a key (the title screen's, for the played
+    // session to take over from at the next wait).
+    bool Open(machine::HostView& machine, session::ScriptWithPictures script);
+    void TakeOver(session::Replay& replay);
 
     machine::Machine* machine_ = nullptr;  // the one running, for screenshots
-    std::deque<QueuedKey> queue_;
+    std::deque<Queued> queue_;
+    session::Session session_;
+    std::unique_ptr<session::Replay> replayed_;  // to take over at the next wait
+    std::vector<uint8_t> replayed_program_;
     bool break_queued_ = false;
     uint8_t handled_flags_ = 0;  // the Shift held as the key being handled went down
     bool running_ = false;
@@ -80,5 +111,8 @@ class WebHost : public machine::Host {
     int tone_hz_ = 0;  // 0 while the speaker is off
     int64_t tone_ms_ = 0;
 };
+
+// The page's one host.
+WebHost& PageHost();
 
 }  // namespace host::web

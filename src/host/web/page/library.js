@@ -33,6 +33,9 @@ mergeInto(LibraryManager.library, {
   web_console: function (text, length) {
     AffinePage.console(UTF8ToString(text, length));
   },
+  web_session_note: function (text, length, problem) {
+    AffineSession.note(UTF8ToString(text, length), problem !== 0);
+  },
   web_ended: function (exit_code) {
     AffinePage.ended(exit_code);
   },

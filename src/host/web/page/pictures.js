@@ -47,6 +47,10 @@ var AffinePictures = (function () {
     if (!AffineProgram.ready() || !file) {
       return;
     }
+    if (AffineSession.isSessionFile(file)) {
+      return AffineSession.open(file);
+    }
+    Module.ccall('WebPictureName', null, ['string'], [file.name]);
     say('opening ' + file.name + '...');
     try {
       const opened = AffineProgram.openFile(new Uint8Array(await file.arrayBuffer()));
@@ -64,6 +68,9 @@ var AffinePictures = (function () {
         if (error) {
           throw new Error(error);
         }
+      }
+      if (AffineSession.tookPicture()) {
+        return;
       }
       say('showing ' + file.name + ' as my.pcx');
       AffineProgram.wake();
