@@ -50,7 +50,7 @@ var AffinePictures = (function () {
     if (AffineSession.isSessionFile(file)) {
       return AffineSession.open(file);
     }
-    Module.ccall('WebPictureName', null, ['string'], [file.name]);
+    AffineSession.pictureName(file.name);
     say('opening ' + file.name + '...');
     try {
       const opened = AffineProgram.openFile(new Uint8Array(await file.arrayBuffer()));

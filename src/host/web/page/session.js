@@ -10,6 +10,10 @@
 //   fragment (#session=...); opened, the page plays it. A link whose
 //   session names the user's own picture needs that picture first.
 //
+// The body's data-session says how the last session opened went:
+// 'playing', 'opened', 'refused', 'needs-picture' (a link's, for its
+// picture).
+//
 //   AffineSession.note(text, isProblem)   the host's word on an undo, a
 //                                         redo or an opened session
 //   AffineSession.isSessionFile(file), AffineSession.open(file)
@@ -24,10 +28,29 @@ var AffineSession = (function () {
   let opening = '';  // the name of the session being opened, for messages
   let lastLink = '';
 
+  // A call with strings: each given as UTF-8 with a 0 after it in the
+  // program's memory (not through ccall, which while the program sleeps
+  // takes any call for one that sleeps and answers with a promise).
+  function call(name, texts, numbers, returnsText) {
+    const copies = texts.map(function (text) {
+      const bytes = new TextEncoder().encode(text);
+      const at = Module._malloc(bytes.length + 1);
+      HEAPU8.set(bytes, at);
+      HEAPU8[at + bytes.length] = 0;
+      return at;
+    });
+    try {
+      const answer = Module['_' + name].apply(null, copies.concat(numbers || []));
+      return returnsText ? UTF8ToString(answer) : answer;
+    } finally {
+      copies.forEach(function (at) { Module._free(at); });
+    }
+  }
+
   function note(text, isProblem) {
     say((opening ? opening + ': ' : '') + text, isProblem);
     if (opening) {
-      AffineState.set(isProblem ? 'session-refused' : 'session-opened');
+      document.body.dataset.session = isProblem ? 'refused' : 'opened';
       opening = '';
     }
   }
@@ -42,7 +65,7 @@ var AffineSession = (function () {
 
   // ---- saving
   function script(prefix) {
-    return Module.ccall('WebSessionScript', 'string', ['string'], [prefix]);
+    return call('WebSessionScript', [prefix], [], true);
   }
 
   function pictures(prefix) {
@@ -123,12 +146,12 @@ var AffineSession = (function () {
   function refuse(name, why) {
     Module._WebSessionDrop();
     say(name + ': ' + why, true);
-    AffineState.set('session-refused');
+    document.body.dataset.session = 'refused';
   }
 
   // The script read, the pictures given; played when nothing is missing.
   function play(name, text) {
-    const error = Module.ccall('WebSessionRead', 'string', ['string'], [text]);
+    const error = call('WebSessionRead', [text], [], true);
     if (error) {
       return refuse(name, error);
     }
@@ -137,7 +160,7 @@ var AffineSession = (function () {
       const wanted = UTF8ToString(Module._WebSessionMissingName(0));
       say(name + ' needs the picture ' + wanted + ': open it (Open a picture...) and it plays',
           true);
-      AffineState.set('session-needs-picture');
+      document.body.dataset.session = 'needs-picture';
       offerPicture(wanted);
       return;
     }
@@ -146,6 +169,7 @@ var AffineSession = (function () {
 
   function start(name) {
     opening = name;
+    document.body.dataset.session = 'playing';
     say('playing ' + name + '...');
     Module._WebSessionPlay();
     AffineProgram.wake();
@@ -163,7 +187,7 @@ var AffineSession = (function () {
     if (needBox) {
       needBox.hidden = true;
     }
-    if (!AffineProgram.ready() || !document.body.dataset.state.startsWith('session-needs')) {
+    if (!AffineProgram.ready() || document.body.dataset.session !== 'needs-picture') {
       return false;
     }
     if (Module._WebSessionMissing() > 0) {
@@ -206,8 +230,8 @@ var AffineSession = (function () {
       if (f !== scripts[0] && f.name.startsWith(folder)) {
         const at = Module._malloc(Math.max(1, f.bytes.length));
         HEAPU8.set(f.bytes, at);
-        const error = Module.ccall('WebSessionGive', 'string', ['string', 'number', 'number'],
-                                   [f.name.slice(folder.length), at, f.bytes.length]);
+        const error = call('WebSessionGive', [f.name.slice(folder.length)], [at, f.bytes.length],
+                           true);
         Module._free(at);
         if (error && /\.pcx$/i.test(f.name)) {
           return refuse(file.name, error);
@@ -215,7 +239,7 @@ var AffineSession = (function () {
       }
     }
     const text = new TextDecoder().decode(scripts[0].bytes);
-    const error = Module.ccall('WebSessionRead', 'string', ['string'], [text]);
+    const error = call('WebSessionRead', [text], [], true);
     if (error) {
       return refuse(file.name, error);
     }
@@ -239,7 +263,7 @@ var AffineSession = (function () {
     } catch (e) {
       say('the link\'s session cannot be read (the address is cut or damaged); ' +
           'starting without it', true);
-      AffineState.set('session-refused');
+      document.body.dataset.session = 'refused';
       return;
     }
     Module._WebSessionBegin();
@@ -307,5 +331,6 @@ var AffineSession = (function () {
     get lastLink() { return lastLink; },
   };
 
-  return { note: note, isSessionFile: isSessionFile, open: open, tookPicture: tookPicture };
+  return { note: note, pictureName: function (name) { call('WebPictureName', [name], []); },
+           isSessionFile: isSessionFile, open: open, tookPicture: tookPicture };
 })();
