@@ -1063,7 +1063,7 @@ async function main() {
     const badKeys = path.join(badWork, 'corrupt.keys');
     fs.writeFileSync(badKeys, 'x Right*3 Rihgt Enter\n');
     const tooLong = path.join(badWork, 'long.keys');
-    fs.writeFileSync(tooLong, 'x Right*9999999 Left*2\n');
+    fs.writeFileSync(tooLong, `x ${'Right*99999 '.repeat(101)}\n`);
     const noPicture = path.join(badWork, 'nopicture.zip');
     fs.writeFileSync(path.join(badWork, 'nopicture.keys'), 'picture mine.pcx Right\n');
     await run('python3', ['-m', 'zipfile', '-c', noPicture, path.join(badWork, 'nopicture.keys')]);

@@ -123,8 +123,8 @@ EMSCRIPTEN_KEEPALIVE const char* WebSessionGive(const char* name, const uint8_t*
         return Say(std::string("picture ") + name +
                    ": not a PCX file (a saved session's pictures are PCX files)");
     }
-    Pending().Given.emplace_back(name,
-                                 std::make_shared<const std::vector<uint8_t>>(file.begin(), file.end()));
+    Pending().Given.emplace_back(
+        name, std::make_shared<const std::vector<uint8_t>>(file.begin(), file.end()));
     return Say("");
 }
 

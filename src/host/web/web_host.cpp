@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "control/control.hpp"
-#include "machine/keyboard_layout.hpp"
 #include "host/web/page_calls.hpp"
 #include "host/web/protocol.hpp"
+#include "machine/keyboard_layout.hpp"
 
 namespace host::web {
 
@@ -89,9 +89,8 @@ void Note(const std::string& text, bool problem) {
 void WebHost::UndoOrRedo(bool undo) {
     if (undo ? session_.Undo() : session_.Redo()) {
         const session::UndoStore& moments = session_.Moments();
-        Note(std::string(undo ? "undone" : "redone") + " (" +
-                 std::to_string(moments.UndoSteps()) + " to undo, " +
-                 std::to_string(moments.RedoSteps()) + " to redo)",
+        Note(std::string(undo ? "undone" : "redone") + " (" + std::to_string(moments.UndoSteps()) +
+                 " to undo, " + std::to_string(moments.RedoSteps()) + " to redo)",
              false);
         return;
     }
@@ -103,7 +102,8 @@ bool WebHost::Open(machine::HostView& machine, session::ScriptWithPictures scrip
     // is put back if it cannot be gone on from.
     const bool in_key_loop = control::InKeyLoop;
     const std::vector<uint8_t> program = control::SaveProgramState();
-    auto replay = std::make_unique<session::Replay>(std::move(script), machine_->Files().Directory());
+    auto replay =
+        std::make_unique<session::Replay>(std::move(script), machine_->Files().Directory());
     const session::ReplayEnd end = replay->Run();
     if (const std::string why = end.Problem(); !why.empty()) {
         control::RestoreProgramState(program);
@@ -205,7 +205,8 @@ void WebHost::WaitForInput(machine::HostView& machine) {
             switch (next.What) {
                 case Queued::Kind::Key:
                     handled_flags_ = next.ShiftFlags;
-                    session_.Key(next.Key, static_cast<uint8_t>(web_shift_flags() | next.ShiftFlags));
+                    session_.Key(next.Key,
+                                 static_cast<uint8_t>(web_shift_flags() | next.ShiftFlags));
                     machine.PushKey(next.Key);
                     return;
                 case Queued::Kind::Picture: {

@@ -34,7 +34,6 @@
 
 #include "host/session/replay.hpp"
 #include "host/session/session.hpp"
-
 #include "machine/host.hpp"
 #include "machine/host_view.hpp"
 #include "machine/keyboard.hpp"
@@ -81,8 +80,8 @@ class WebHost : public machine::Host {
         enum class Kind : uint8_t { Key, Picture, Undo, Redo, Open } What = Kind::Key;
         machine::Keystroke Key{};
         uint8_t ShiftFlags = 0;
-        std::string Name;                                  // Kind::Picture
-        session::PcxBytes Pcx;                             // Kind::Picture
+        std::string Name;                                     // Kind::Picture
+        session::PcxBytes Pcx;                                // Kind::Picture
         std::shared_ptr<session::ScriptWithPictures> Script;  // Kind::Open
     };
 
