@@ -676,9 +676,8 @@ async function newUserChecks(t) {
   }));
 
   // Once the program has ended, the status line says so, with its exit
-  // status (after what the program wrote to its console, when it wrote:
-  // a run-time error, which no key brings about).
-  for (const [how, code, wrote] of [['Esc', 0, ''], ['Break', 255, '']]) {
+  // status, whatever it said before.
+  for (const [how, code] of [['Esc', 0], ['Break', 255]]) {
     tasks.push(check(`file the status line after the end by ${how}`, async () => {
       const opened = await openPage(browser, origins.file, false);
       const { page } = opened;
@@ -688,7 +687,7 @@ async function newUserChecks(t) {
         await typeAll(page, how);
         const state = await waitIdle(page);
         const status = await statusOf(page);
-        const want = `${wrote ? wrote + '; ' : ''}the program has ended with exit status ${code}`;
+        const want = `the program has ended with exit status ${code}`;
         if (state !== `ended:${code}` || status.text !== want) {
           throw new Error(`state ${state}, the status line says "${status.text}"`);
         }
