@@ -1196,37 +1196,45 @@ async function main() {
     }));
 
     // Fullscreen on with the button, off with Alt+Enter, which the program
-    // never sees; the screen fills the bigger stage.
+    // never sees; the screen fills the bigger stage. In a window of its
+    // own: a browser lets only the tab in front of its window go
+    // fullscreen, and the other checks open tabs meanwhile.
     const nativeFull = await nativeOf('x snap Esc', options.pictureDir);
     tasks.push(check('file Fullscreen button and Alt+Enter', async (name) => {
       let sizes = '';
-      await playSession(name, chromium.browser, origins.file, parseKeyScript('x snap Esc'),
-                        nativeFull, {
-        before: async (page) => {
-          const stageHeight = () => page.$eval('#stage', (e) => e.clientHeight);
-          const before = await stageHeight();
-          await page.click('#fullscreen');
-          await page.waitForFunction(() => document.fullscreenElement === document.documentElement,
-                                     { polling: 5, timeout: kWaitMs });
-          if (await page.$eval('#bar', (e) => e.checkVisibility())) {
-            throw new Error('the bar still shows in fullscreen');
-          }
-          const full = await stageHeight();
-          if (full <= before) {
-            throw new Error(`the stage is ${full} px high in fullscreen, ${before} px before`);
-          }
-          sizes = await checkView(page, 1);
-          await page.keyboard.down('Alt');
-          await page.keyboard.press('Enter');
-          await page.keyboard.up('Alt');
-          await page.waitForFunction(() => document.fullscreenElement === null,
-                                     { polling: 5, timeout: kWaitMs });
-          const state = await waitIdle(page);
-          if (state !== 'waiting') {
-            throw new Error(`Alt+Enter reached the program: state ${state}`);
-          }
-        },
-      });
+      const context = await chromium.browser.createBrowserContext();
+      try {
+        await playSession(name, context, origins.file, parseKeyScript('x snap Esc'),
+                          nativeFull, {
+          before: async (page) => {
+            const stageHeight = () => page.$eval('#stage', (e) => e.clientHeight);
+            const before = await stageHeight();
+            await page.click('#fullscreen');
+            await page.waitForFunction(
+              () => document.fullscreenElement === document.documentElement,
+              { polling: 5, timeout: kWaitMs });
+            if (await page.$eval('#bar', (e) => e.checkVisibility())) {
+              throw new Error('the bar still shows in fullscreen');
+            }
+            const full = await stageHeight();
+            if (full <= before) {
+              throw new Error(`the stage is ${full} px high in fullscreen, ${before} px before`);
+            }
+            sizes = await checkView(page, 1);
+            await page.keyboard.down('Alt');
+            await page.keyboard.press('Enter');
+            await page.keyboard.up('Alt');
+            await page.waitForFunction(() => document.fullscreenElement === null,
+                                       { polling: 5, timeout: kWaitMs });
+            const state = await waitIdle(page);
+            if (state !== 'waiting') {
+              throw new Error(`Alt+Enter reached the program: state ${state}`);
+            }
+          },
+        });
+      } finally {
+        await context.close();
+      }
       return `fullscreen: ${sizes}`;
     }));
     await newUserChecks({ options, browser: chromium.browser, origins, check, tasks, nativeOf,
