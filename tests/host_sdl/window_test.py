@@ -288,6 +288,14 @@ def compare_scaled(window, snapshot, scale, left, top, width=640, height=480):
           f"picture pixel {mismatches[:3]} (WINDOW_TEST_KEEP=DIR keeps both pictures)")
 
 
+def crop(window, left, top, width, height):
+    """The part of a screenshot (width, height, RGB bytes) from (left, top)."""
+    w, _, data = window
+    rows = [data[(top + y) * w * 3 + left * 3:(top + y) * w * 3 + (left + width) * 3]
+            for y in range(height)]
+    return width, height, b"".join(rows)
+
+
 def shows(demo, check_window, timeout=20.0):
     """check_window(screenshot) passes on a screenshot taken within timeout.
     What the window shows follows the program's present or the window

@@ -11,7 +11,8 @@ namespace host::headless {
 
 const char* const kHeadlessUsage =
     "usage: affine-demo-headless [--out DIR] [--trace FILE] [-C DIR] [--picture FILE]\n"
-    "                            [--movie FILE.gif] (SCRIPT | --keys TEXT)\n"
+    "                            [--movie FILE.gif] [--explain FILE]\n"
+    "                            (SCRIPT | --keys TEXT)\n"
     "  SCRIPT       key script file, - for standard input; or a zip of one key\n"
     "               script (.keys) and the pictures it names\n"
     "  --keys TEXT  the key script inline\n"
@@ -23,6 +24,9 @@ const char* const kHeadlessUsage =
     "  --movie FILE.gif  an animated GIF of the run: a frame each time the program\n"
     "               waits for a key, lasting the virtual time until the next plus 0.1 s\n"
     "               (text-mode screens, the title, at least 3 s)\n"
+    "  --explain FILE  one JSON line each time the program waits for a key: the\n"
+    "               mode, the frame, the fixed source, the map the next Enter\n"
+    "               applies and the last transfer (its samples and pixels written)\n"
     "  -h, --help   show this text\n"
     "  --version    show the version\n"
     "Key script: tokens separated by white space, # to the end of a line a comment:\n"
@@ -78,6 +82,10 @@ std::variant<RunOptions, ExitAtOnce> ParseCommandLine(int argc, const char* cons
         } else if (arg == "--movie") {
             if (!value(options.MoviePath)) {
                 return UsageError("--movie needs a file");
+            }
+        } else if (arg == "--explain") {
+            if (!value(options.ExplainPath)) {
+                return UsageError("--explain needs a file");
             }
         } else if (arg == "-C") {
             if (!value(text)) {

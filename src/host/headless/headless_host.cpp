@@ -4,6 +4,8 @@
 #include <cinttypes>
 #include <utility>
 
+#include "control/control.hpp"
+#include "host/explained_text.hpp"
 #include "host/png_writer.hpp"
 #include "machine/host_view.hpp"
 #include "machine/keyboard_layout.hpp"
@@ -28,6 +30,10 @@ uint8_t HeadlessHost::ShiftFlags() {
 }
 
 void HeadlessHost::WaitForInput(machine::HostView& machine) {
+    if (explainer_ != nullptr && explain_ != nullptr) {
+        const std::string line = ExplainedJson(explainer_->Update(control::CurrentStatus()));
+        std::fprintf(explain_, "%s\n", line.c_str());
+    }
     if (movie_ != nullptr) {
         machine::Screen screen;
         machine.Render(screen, machine::BlinkPhase::Visible);
@@ -114,6 +120,9 @@ void HeadlessHost::Finish(int exit_code) {
     if (trace_ != nullptr) {
         std::fprintf(trace_, "exit %d\n", exit_code);
         std::fflush(trace_);
+    }
+    if (explain_ != nullptr) {
+        std::fflush(explain_);
     }
     if (movie_ != nullptr) {
         HoldText(false);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/explained.hpp"
 #include "host/gif_writer.hpp"
 #include "host/key_script.hpp"
 #include "host/session/session.hpp"
@@ -43,6 +44,14 @@ class HeadlessHost : public machine::Host {
     static constexpr int kMovieEndMs = 2000;
     static constexpr int kMovieTextMs = 3000;
 
+    // Writes the explained state as one JSON line to explain each time the
+    // program waits for a key (explain and explainer may be null: none);
+    // the explainer must watch the program's transfers.
+    void SetExplain(Explainer* explainer, std::FILE* explain) {
+        explainer_ = explainer;
+        explain_ = explain;
+    }
+
     // Call once the program has ended: closes a tone still sounding, writes
     // the exit line and ends the movie.
     void Finish(int exit_code);
@@ -71,6 +80,8 @@ class HeadlessHost : public machine::Host {
     int tone_hz_ = 0;  // 0 while the speaker is off
     int64_t tone_start_ms_ = 0;
     GifMovie* movie_ = nullptr;
+    Explainer* explainer_ = nullptr;
+    std::FILE* explain_ = nullptr;
     int64_t keys_ = 0;            // keystrokes and break requests delivered
     int64_t held_ms_ = 0;         // added to the movie's clock by HoldText
     int64_t text_since_ms_ = -1;  // on the movie's clock; -1: not in text mode

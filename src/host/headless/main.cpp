@@ -1,9 +1,9 @@
 // affine-demo-headless [--out DIR] [--trace FILE] [-C DIR] [--picture FILE]
-//                      [--movie FILE.gif]
+//                      [--movie FILE.gif] [--explain FILE]
 //                      (SCRIPT | --keys TEXT)
 //
 // Runs the whole program with keys from a script and writes snapshots, and
-// a movie if asked.
+// a movie and the explained state if asked.
 // Exit status: the program's own; 2 when the script runs out while the
 // program waits for a key; 64 for a bad command line or script; 1 when a
 // picture (--picture, or one the script names) cannot be read.
@@ -102,6 +102,14 @@ int main(int argc, char** argv) {
                              "': " + std::strerror(errno));
         }
     }
+    std::unique_ptr<std::FILE, FileCloser> explain;
+    if (!options.ExplainPath.empty()) {
+        explain.reset(std::fopen(options.ExplainPath.c_str(), "w"));
+        if (!explain) {
+            return FileError("--explain: cannot write '" + options.ExplainPath +
+                             "': " + std::strerror(errno));
+        }
+    }
     std::optional<host::GifMovie> movie;
     if (!options.MoviePath.empty()) {
         movie.emplace(options.MoviePath);
@@ -112,6 +120,14 @@ int main(int argc, char** argv) {
     host::headless::HeadlessHost host(std::move(script.Script.Steps), options.OutDir, trace.get());
     host.SetPictures(std::move(script.Script.PictureNames), std::move(script.Script.Pictures));
     host.SetMovie(movie ? &*movie : nullptr);
+    // The explainer follows the transfers' pixel writes only when asked to
+    // explain; otherwise the program runs watched by nothing.
+    host::Explainer explainer;
+    explainer.SetRecording(host::Explainer::Recording::Pixels);
+    if (explain) {
+        host.SetExplain(&explainer, explain.get());
+        control::WatchTransfers(&explainer);
+    }
     machine::Machine machine(host, options.Directory);
     host.Log().Attach(machine);
     if (!options.Picture.empty()) {
@@ -121,6 +137,7 @@ int main(int argc, char** argv) {
     }
     control::ResetProgram();
     const int exit_code = machine::Run(machine, [] { control::RunProgram(); });
+    control::WatchTransfers(nullptr);
     host.Finish(exit_code);
     if (movie && !movie->Status()) {
         std::fprintf(stderr, "affine-demo-headless: movie not complete: %s\n",

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "control/control.hpp"
+#include "host/explained_text.hpp"
 #include "host/sdl/key_map.hpp"
 #include "host/sdl/screenshot.hpp"
 #include "host/sdl/status_title.hpp"
@@ -55,18 +56,74 @@ Options OptionsFromEnvironment() {
     if (const char* timing = std::getenv("AFFINE_DEMO_TIMING"); timing != nullptr) {
         options.Timing = std::string(timing) == "1";
     }
+    if (const char* panel = std::getenv("AFFINE_DEMO_PANEL"); panel != nullptr && *panel != 0) {
+        if (std::string(panel) == "0" || std::string(panel) == "1") {
+            options.Panel = *panel - '0';
+        } else {
+            std::fprintf(stderr, "affine-demo: ignoring AFFINE_DEMO_PANEL=%s (want 0 or 1)\n",
+                         panel);
+        }
+    }
     return options;
 }
 
 SdlHost::SdlHost(const Options& options)
-    : options_(options), window_(options.WindowScale), start_ticks_(SDL_GetTicks64()) {}
+    : options_(options),
+      window_(options.WindowScale, options.Panel),
+      start_ticks_(SDL_GetTicks64()) {
+    // The transfers' pixels are followed only while the panel shows.
+    explainer_.SetRecording(window_.PanelShown() ? Explainer::Recording::Replay
+                                                 : Explainer::Recording::Frames);
+    control::WatchTransfers(&explainer_);
+}
+
+SdlHost::~SdlHost() {
+    control::WatchTransfers(nullptr);
+}
 
 void SdlHost::SyncClock(machine::HostView& machine) {
     // Pauses advance the machine's clock too; it never goes back.
     machine.AdvanceClockTo(static_cast<int64_t>(SDL_GetTicks64() - start_ticks_));
 }
 
+void SdlHost::UpdateDecor() {
+    if (!window_.PanelShown()) {
+        window_.SetOverlay({});
+        return;
+    }
+    const int rows = window_.PanelRows();
+    if (slow_motion_.Active()) {
+        // The replay's progress on top, changing as it goes.
+        std::vector<PanelLine> lines =
+            SlowMotionLines(slow_motion_.SamplesDone(), slow_motion_.SampleCount(),
+                            slow_motion_.SpeedStep(), slow_motion_.SamplesPerSecond());
+        const std::vector<PanelLine> rest = PanelLines(explained_);
+        lines.insert(lines.end(), rest.begin(), rest.end());
+        DrawPanel(lines, kPanelColumns, rows, panel_pixels_);
+        window_.SetPanel(panel_pixels_, rows);
+        panel_rows_ = rows;
+        panel_stale_ = true;  // without the replay's lines once it ends
+    } else if (panel_stale_ || rows != panel_rows_ || window_.PanelLost()) {
+        // One panel update: its lines, their pixels, the texture.
+        const double start = options_.Timing ? MonotonicSeconds() : 0;
+        DrawPanel(PanelLines(explained_), kPanelColumns, rows, panel_pixels_);
+        window_.SetPanel(panel_pixels_, rows);
+        panel_rows_ = rows;
+        panel_stale_ = false;
+        if (options_.Timing) {
+            LogTiming(true, "panel-us", static_cast<int>((MonotonicSeconds() - start) * 1e6));
+        }
+    }
+    window_.SetOverlay(slow_motion_.Active() ? slow_motion_.Marks() : GhostOverlay(explained_));
+}
+
 void SdlHost::Present(machine::HostView& machine) {
+    if (slow_motion_.Active() && slow_motion_.Advance(static_cast<int64_t>(SDL_GetTicks64()))) {
+        UpdateDecor();
+        window_.Show(slow_motion_.Picture());
+        return;
+    }
+    UpdateDecor();
     machine.Render(screen_, machine::BlinkPhase::FromClock);
     if (window_.Show(screen_)) {
         LogTiming(options_.Timing, shown_once_ ? "present" : "first-present");
@@ -84,6 +141,10 @@ int SdlHost::WaitTimeout(const machine::HostView& machine) const {
     }
     if (const int rest = audio_.RestInMs(); rest >= 0) {
         timeout = timeout < 0 ? rest : std::min(timeout, rest);
+    }
+    if (slow_motion_.Active()) {
+        constexpr int kReplayFrameMs = 16;
+        timeout = timeout < 0 ? kReplayFrameMs : std::min(timeout, kReplayFrameMs);
     }
     if (title_until_ticks_ != 0) {
         const Uint64 now = SDL_GetTicks64();
@@ -121,6 +182,9 @@ void SdlHost::WaitForInput(machine::HostView& machine) {
             return;
         }
     }
+    // The program's state as the keys so far have left it.
+    explained_ = explainer_.Update(control::CurrentStatus());
+    panel_stale_ = true;
     for (;;) {
         SyncClock(machine);
         Present(machine);
@@ -196,7 +260,28 @@ bool SdlHost::HandleEvent(machine::HostView& machine, const SDL_Event& event) {
 bool SdlHost::HandleKeyDown(machine::HostView& machine, const SDL_KeyboardEvent& key) {
     const SDL_Scancode code = key.keysym.scancode;
     const Uint16 mod = key.keysym.mod;
-    switch (WindowKeyOf(code, mod)) {
+    const WindowKey window_key = WindowKeyOf(code, mod);
+    if (window_key != WindowKey::SlowMotion && window_key != WindowKey::Slower &&
+        window_key != WindowKey::Faster && (window_key != WindowKey::None || KeyOf(code))) {
+        EndSlowMotion();
+    }
+    switch (window_key) {
+        case WindowKey::TogglePanel:
+            if (key.repeat == 0) {
+                TogglePanel();
+            }
+            return false;
+        case WindowKey::SlowMotion:
+            if (key.repeat == 0) {
+                StartSlowMotion();
+            }
+            return false;
+        case WindowKey::Slower:
+            ChangeSpeed(-1);
+            return false;
+        case WindowKey::Faster:
+            ChangeSpeed(1);
+            return false;
         case WindowKey::ToggleFullscreen:
             if (key.repeat == 0) {
                 window_.ToggleFullscreen();
@@ -308,6 +393,8 @@ bool SdlHost::Open(machine::HostView& machine, OpenedSession opened, const std::
     if (in_key_loop) {
         TakeOver(*replay);
         changed_ = true;
+        explained_ = explainer_.Update(control::CurrentStatus());
+        panel_stale_ = true;
         return false;
     }
     // The title screen waits, and only a key takes the program on to the
@@ -333,6 +420,9 @@ void SdlHost::UndoOrRedo(bool undo) {
     }
     if (undo ? session_.Undo() : session_.Redo()) {
         changed_ = true;
+        // The panel and the ghost show the moment gone back to.
+        explained_ = explainer_.Update(control::CurrentStatus());
+        panel_stale_ = true;
         const session::UndoStore& moments = session_.Moments();
         NoteInTitle(std::string("affine-demo - ") + (undo ? "undone" : "redone") + " (" +
                     std::to_string(moments.UndoSteps()) + " to undo, " +
@@ -356,6 +446,56 @@ void SdlHost::SaveSession() {
     std::fprintf(stderr, "affine-demo: session saved as %s (%zu steps, %d pictures)\n",
                  name.c_str(), session_.Log().Steps(), saved->Pictures);
     NoteInTitle("affine-demo - saved " + name);
+}
+
+void SdlHost::TogglePanel() {
+    const bool on = !window_.PanelShown();
+    window_.ShowPanel(on);
+    explainer_.SetRecording(on ? Explainer::Recording::Replay : Explainer::Recording::Frames);
+    panel_stale_ = true;
+    NoteInTitle(on ? "affine-demo - the panel shows the maths (Ctrl+F7 hides it)"
+                   : "affine-demo - panel hidden (Ctrl+F7 shows it)");
+}
+
+namespace {
+
+// "at 1/4 speed: 1,657 samples a second".
+std::string SpeedText(const SlowMotion& replay) {
+    const int step = replay.SpeedStep();
+    std::string speed =
+        step >= 0 ? std::to_string(1 << step) + "x" : "1/" + std::to_string(1 << -step);
+    char rate[64];
+    std::snprintf(rate, sizeof rate, "%.0f", replay.SamplesPerSecond());
+    return "at " + speed + " speed, " + rate + " samples a second";
+}
+
+}  // namespace
+
+void SdlHost::StartSlowMotion() {
+    const TransferRecording* recording = explainer_.LastRecording();
+    if (!window_.PanelShown() || recording == nullptr) {
+        NoteInTitle(window_.PanelShown()
+                        ? "affine-demo - no transfer to replay yet"
+                        : "affine-demo - slow motion replays transfers made with the panel "
+                          "on (Ctrl+F7)");
+        return;
+    }
+    slow_motion_.Start(*recording, static_cast<int64_t>(SDL_GetTicks64()));
+    NoteInTitle("affine-demo - slow motion " + SpeedText(slow_motion_) +
+                " (Ctrl+F9 slower, Ctrl+F10 faster, any key ends it)");
+}
+
+void SdlHost::ChangeSpeed(int by) {
+    slow_motion_.SetSpeedStep(slow_motion_.SpeedStep() + by);
+    NoteInTitle("affine-demo - slow motion " + SpeedText(slow_motion_));
+}
+
+void SdlHost::EndSlowMotion() {
+    if (slow_motion_.Active()) {
+        slow_motion_.Stop();
+        // Back to the program's own screen at the next present.
+        window_.SetOverlay({});
+    }
 }
 
 void SdlHost::NoteInTitle(const std::string& note) {

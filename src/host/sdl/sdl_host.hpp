@@ -8,6 +8,11 @@
 // SDL_WaitEventTimeout until the next event or the next change of blinking
 // text. Keys pressed while the program is busy wait in SDL's queue.
 //
+// At each wait the host also reads the explained state (host/explained.hpp)
+// and, while the panel is on, draws it beside the screen with the ghost over
+// it; slow motion replays the last transfer in the window alone, and any key
+// ends it.
+//
 // The pieces, each in a header of its own and building on those before
 // it: owners for SDL's handles (sdl_owners.hpp), the key map (key_map.hpp),
 // the tone generator and the audio device (tone_generator.hpp, audio.hpp),
@@ -26,6 +31,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/explained.hpp"
+#include "host/explained_draw.hpp"
 #include "host/sdl/audio.hpp"
 #include "host/sdl/window.hpp"
 #include "host/session/replay.hpp"
@@ -44,6 +51,9 @@ struct Options {
     // 0 (default): by the desktop's size, sharp scaling.
     int WindowScale = 0;
     bool Timing = false;  // AFFINE_DEMO_TIMING=1: timestamps (keys, presents, idle) on stderr
+    // AFFINE_DEMO_PANEL: 1 shows the panel from the start, 0 not; unset
+    // (-1, the default): when the window opens wide enough for it.
+    int Panel = -1;
 };
 
 // Options from the environment.
@@ -56,6 +66,9 @@ class SdlHost : public machine::Host {
   public:
     // Throws SdlError when no window can be opened.
     explicit SdlHost(const Options& options);
+    ~SdlHost() override;
+    SdlHost(const SdlHost&) = delete;
+    SdlHost& operator=(const SdlHost&) = delete;
 
     void WaitForInput(machine::HostView& machine) override;
     uint8_t ShiftFlags() override;
@@ -102,6 +115,14 @@ class SdlHost : public machine::Host {
     void Screenshot(const machine::HostView& machine);
     // Milliseconds until something on the screen changes by itself, or -1.
     int WaitTimeout(const machine::HostView& machine) const;
+    // The panel's pixels and the overlay from the explained state (or the
+    // replay), for the window to show.
+    void UpdateDecor();
+    void TogglePanel();
+    void StartSlowMotion();
+    void ChangeSpeed(int by);
+    // Any key but slow motion's own ends the replay.
+    void EndSlowMotion();
 
     Options options_;
     Window window_;  // SDL's video first: audio and events depend on it
@@ -127,6 +148,12 @@ class SdlHost : public machine::Host {
     std::string missing_name_;
     std::filesystem::path missing_in_;
     std::string title_;  // the status the title shows, when no note is up
+    Explainer explainer_;
+    ExplainedState explained_;
+    bool panel_stale_ = true;  // the panel's pixels do not show explained_ yet
+    int panel_rows_ = 0;
+    std::vector<uint32_t> panel_pixels_;
+    SlowMotion slow_motion_;
 };
 
 }  // namespace host::sdl

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -21,11 +22,12 @@ WebHost& PageHost() {
     return host;
 }
 
-WebHost::WebHost() : start_ms_(emscripten_get_now()) {}
+WebHost::WebHost() : queue_(protocol::kKeyBuffer), start_ms_(emscripten_get_now()) {}
 
 void WebHost::Start(machine::Machine& machine) {
     machine_ = &machine;
-    queue_.clear();
+    queue_.Clear();
+    actions_.clear();
     session_ = session::Session{};
     session_.Attach(machine);
     replayed_.reset();
@@ -44,38 +46,42 @@ void WebHost::Finish() {
 
 void WebHost::QueueKey(machine::Keystroke key, uint8_t shift_flags) {
     if (running_) {
-        Queued queued;
-        queued.Key = key;
-        queued.ShiftFlags = shift_flags;
-        queue_.push_back(std::move(queued));
+        queue_.Push({key, shift_flags});
+    }
+}
+
+void WebHost::QueuePageKey(machine::Keystroke key) {
+    if (running_) {
+        queue_.PushAlways({key, 0});
+    }
+}
+
+void WebHost::QueueAction(Action action) {
+    if (running_) {
+        const auto what = static_cast<uint8_t>(action.What);
+        actions_.push_back(std::move(action));
+        queue_.PushAlways({{}, 0, what});
     }
 }
 
 void WebHost::QueuePicture(std::string name, session::PcxBytes pcx) {
-    if (running_) {
-        Queued picture;
-        picture.What = Queued::Kind::Picture;
-        picture.Name = std::move(name);
-        picture.Pcx = std::move(pcx);
-        queue_.push_back(std::move(picture));
-    }
+    Action picture;
+    picture.Name = std::move(name);
+    picture.Pcx = std::move(pcx);
+    QueueAction(std::move(picture));
 }
 
 void WebHost::QueueUndo(bool undo) {
-    if (running_) {
-        Queued step;
-        step.What = undo ? Queued::Kind::Undo : Queued::Kind::Redo;
-        queue_.push_back(std::move(step));
-    }
+    Action step;
+    step.What = undo ? Action::kUndo : Action::kRedo;
+    QueueAction(std::move(step));
 }
 
 void WebHost::QueueOpen(session::ScriptWithPictures script) {
-    if (running_) {
-        Queued open;
-        open.What = Queued::Kind::Open;
-        open.Script = std::make_shared<session::ScriptWithPictures>(std::move(script));
-        queue_.push_back(std::move(open));
-    }
+    Action open;
+    open.What = Action::kOpen;
+    open.Script = std::make_shared<session::ScriptWithPictures>(std::move(script));
+    QueueAction(std::move(open));
 }
 
 namespace {
@@ -192,37 +198,37 @@ void WebHost::WaitForInput(machine::HostView& machine) {
             // A break acts at the program's next key read, ahead of keys
             // still queued, as the BIOS's Ctrl+Break does.
             break_queued_ = false;
-            queue_.clear();
+            queue_.Clear();
+            actions_.clear();
             session_.Break();
             machine.RequestBreak();
             return;
         }
-        if (!queue_.empty()) {
-            // One key per wait: the session knows which key the program
-            // handles, and the Shift it reads is that key's.
-            Queued next = std::move(queue_.front());
-            queue_.pop_front();
-            switch (next.What) {
-                case Queued::Kind::Key:
-                    handled_flags_ = next.ShiftFlags;
-                    session_.Key(next.Key,
-                                 static_cast<uint8_t>(web_shift_flags() | next.ShiftFlags));
-                    machine.PushKey(next.Key);
-                    return;
-                case Queued::Kind::Picture: {
+        // One key per wait: the session knows which key the program
+        // handles, and the Shift it reads is that key's.
+        if (const std::optional<QueuedKey> next = queue_.Pop()) {
+            if (next->Action == 0) {
+                handled_flags_ = next->ShiftFlags;
+                session_.Key(next->Key, static_cast<uint8_t>(web_shift_flags() | next->ShiftFlags));
+                machine.PushKey(next->Key);
+                return;
+            }
+            Action action = std::move(actions_.front());
+            actions_.pop_front();
+            switch (action.What) {
+                case Action::kPicture:
                     // Space loads the picture again; on the title screen it
                     // leaves for the picture as any key does.
                     handled_flags_ = 0;
-                    session_.ServePicture(next.Name, std::move(next.Pcx));
+                    session_.ServePicture(action.Name, std::move(action.Pcx));
                     machine.PushKey(*machine::KeystrokeOf(machine::Key::Space, {}));
                     return;
-                }
-                case Queued::Kind::Undo:
-                case Queued::Kind::Redo:
-                    UndoOrRedo(next.What == Queued::Kind::Undo);
+                case Action::kUndo:
+                case Action::kRedo:
+                    UndoOrRedo(action.What == Action::kUndo);
                     continue;  // shown first
-                case Queued::Kind::Open:
-                    if (Open(machine, std::move(*next.Script))) {
+                case Action::kOpen:
+                    if (Open(machine, std::move(*action.Script))) {
                         return;
                     }
                     continue;

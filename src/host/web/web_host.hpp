@@ -11,7 +11,9 @@
 // order, and go to the machine one at a time, so the host always knows
 // which key the program is handling: the Shift held when that key went
 // down (on the keyboard or on the screen) counts while it is handled, as
-// well as the Shift held at the moment the program asks.
+// well as the Shift held at the moment the program asks. The queue holds
+// as many keys as a PC's keyboard buffer (key_queue.hpp) and drops what
+// comes beyond, as the PC does.
 //
 // The session (host/session/) keeps the key log and the moments to go
 // back to. Pictures, undo, redo and opened sessions wait in the same queue
@@ -34,6 +36,7 @@
 
 #include "host/session/replay.hpp"
 #include "host/session/session.hpp"
+#include "host/web/key_queue.hpp"
 #include "machine/host.hpp"
 #include "machine/host_view.hpp"
 #include "machine/keyboard.hpp"
@@ -54,8 +57,11 @@ class WebHost : public machine::Host {
     void WriteConsole(std::string_view text) override;
 
     // The page's side. shift_flags: the Shift keys held as the key went
-    // down (BIOS shift-flag bits).
+    // down (BIOS shift-flag bits). A key typed is dropped when the buffer
+    // is full; a key of the page's own (QueuePageKey: the Space that
+    // shows a picture just opened) never is.
     void QueueKey(machine::Keystroke key, uint8_t shift_flags);
+    void QueuePageKey(machine::Keystroke key);
     void QueueBreak();
     // A picture the user opened, served as my.pcx at its wait, then Space.
     void QueuePicture(std::string name, session::PcxBytes pcx);
@@ -64,8 +70,9 @@ class WebHost : public machine::Host {
     // program goes on from its end, or, when it cannot, stays as it was.
     // Either way web_session_note says what happened.
     void QueueOpen(session::ScriptWithPictures script);
-    int KeysQueued() const { return static_cast<int>(queue_.size()); }
     const session::Session& Session() const { return session_; }
+    int KeysQueued() const { return queue_.Size(); }
+    int KeysDropped() const { return queue_.Dropped(); }
 
     // A run on machine begins; it has ended (a tone still sounding is
     // closed, the final screen drawn).
@@ -76,17 +83,17 @@ class WebHost : public machine::Host {
     const machine::Screen& Screenshot();
 
   private:
-    struct Queued {
-        enum class Kind : uint8_t { Key, Picture, Undo, Redo, Open } What = Kind::Key;
-        machine::Keystroke Key{};
-        uint8_t ShiftFlags = 0;
-        std::string Name;                                     // Kind::Picture
-        session::PcxBytes Pcx;                                // Kind::Picture
-        std::shared_ptr<session::ScriptWithPictures> Script;  // Kind::Open
+    // The host's actions, in the order queued (QueuedKey::Action).
+    struct Action {
+        enum Kind : uint8_t { kPicture = 1, kUndo, kRedo, kOpen } What = kPicture;
+        std::string Name;                                     // kPicture
+        session::PcxBytes Pcx;                                // kPicture
+        std::shared_ptr<session::ScriptWithPictures> Script;  // kOpen
     };
 
     void Present(const machine::HostView& machine);
     void EndTone();
+    void QueueAction(Action action);
     void UndoOrRedo(bool undo);
     // True when it pushed a key (the title screen's, for the played
     // session to take over from at the next wait).
@@ -94,7 +101,8 @@ class WebHost : public machine::Host {
     void TakeOver(session::Replay& replay);
 
     machine::Machine* machine_ = nullptr;  // the one running, for screenshots
-    std::deque<Queued> queue_;
+    KeyQueue queue_;
+    std::deque<Action> actions_;
     session::Session session_;
     std::unique_ptr<session::Replay> replayed_;  // to take over at the next wait
     std::vector<uint8_t> replayed_program_;
