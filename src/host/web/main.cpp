@@ -123,9 +123,25 @@ EMSCRIPTEN_KEEPALIVE int WebOpenFile(const uint8_t* bytes, int length) {
     return protocol::kFileRefused;
 }
 
-// The file name of the picture that WebOpenFile gets next.
-EMSCRIPTEN_KEEPALIVE void WebPictureName(const char* name) {
-    PictureFileName() = name;
+// Where the page writes the file name of the picture that WebOpenFile or
+// WebOpenPicture gets next (UTF-8, ending in 0), then calls WebPictureName:
+// a buffer of its own, so that naming a picture takes none of the memory
+// the picture's bytes will need.
+constexpr int kPictureNameBytes = 256;
+
+EMSCRIPTEN_KEEPALIVE char* WebPictureNameBuffer() {
+    static char buffer[kPictureNameBytes];
+    return buffer;
+}
+
+EMSCRIPTEN_KEEPALIVE int WebPictureNameBytes() {
+    return kPictureNameBytes;
+}
+
+EMSCRIPTEN_KEEPALIVE void WebPictureName() {
+    char* buffer = WebPictureNameBuffer();
+    buffer[kPictureNameBytes - 1] = 0;
+    PictureFileName() = buffer;
 }
 
 // Why WebOpenFile refused the file it was just given.

@@ -35,6 +35,9 @@ var AffineSession = (function () {
     const copies = texts.map(function (text) {
       const bytes = new TextEncoder().encode(text);
       const at = Module._malloc(bytes.length + 1);
+      if (at === 0) {
+        throw new Error('not enough memory');
+      }
       HEAPU8.set(bytes, at);
       HEAPU8[at + bytes.length] = 0;
       return at;
@@ -229,6 +232,9 @@ var AffineSession = (function () {
     for (const f of files) {
       if (f !== scripts[0] && f.name.startsWith(folder)) {
         const at = Module._malloc(Math.max(1, f.bytes.length));
+        if (at === 0) {
+          return refuse(file.name, f.name + ': not enough memory for the picture');
+        }
         HEAPU8.set(f.bytes, at);
         const error = call('WebSessionGive', [f.name.slice(folder.length)], [at, f.bytes.length],
                            true);
@@ -331,6 +337,16 @@ var AffineSession = (function () {
     get lastLink() { return lastLink; },
   };
 
-  return { note: note, pictureName: function (name) { call('WebPictureName', [name], []); },
+  // The name of the picture opened next, for the session's script (cut to
+  // fit the program's buffer; the script keeps only its plain letters).
+  function pictureName(name) {
+    const at = Module._WebPictureNameBuffer();
+    const bytes = new TextEncoder().encode(name).subarray(0, Module._WebPictureNameBytes() - 1);
+    HEAPU8.set(bytes, at);
+    HEAPU8[at + bytes.length] = 0;
+    Module._WebPictureName();
+  }
+
+  return { note: note, pictureName: pictureName,
            isSessionFile: isSessionFile, open: open, tookPicture: tookPicture };
 })();
