@@ -40,6 +40,11 @@ struct Status {
     int Width;
     int Height;
     double AngleDegrees;  // counter-clockwise
+    // The same angle in radians and the program's own sine and cosine of
+    // it, for a host that places things on the frame's outline.
+    double Angle = 0.0;
+    double Sine = 0.0;
+    double Cosine = 1.0;
 };
 Status CurrentStatus();
 

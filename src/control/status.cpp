@@ -17,6 +17,9 @@ Status CurrentStatus() {
         .Width = f.Width,
         .Height = f.Height,
         .AngleDegrees = real::ToDouble(f.Angle) * 180.0 / std::numbers::pi,
+        .Angle = real::ToDouble(f.Angle),
+        .Sine = real::ToDouble(f.Sine),
+        .Cosine = real::ToDouble(f.Cosine),
     };
 }
 
