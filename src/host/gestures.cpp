@@ -19,6 +19,10 @@ namespace {
 // The turn handle stands at least this far out of its edge.
 constexpr double kTurnStemMin = 20.0;
 
+double TurnStemOf(double grab) {
+    return std::max(kTurnStemMin, 3 * grab);
+}
+
 Point operator+(Point a, Point b) {
     return {a.X + b.X, a.Y + b.Y};
 }
@@ -272,7 +276,7 @@ Handles HandlesOf(const Frame& f, double grab) {
     }
     h.TurnStem =
         p0 + static_cast<double>(f.Width) * AlongWidth(f) + (0.5 * f.Height) * AlongHeight(f);
-    h.Turn = h.TurnStem + std::max(kTurnStemMin, 3 * grab) * AlongWidth(f);
+    h.Turn = h.TurnStem + TurnStemOf(grab) * AlongWidth(f);
     return h;
 }
 
@@ -323,6 +327,16 @@ Part PartAt(const Frame& f, Point at, double grab) {
         return best;
     }
     return inside ? Part::Inside : Part::None;
+}
+
+bool NearHandles(const Frame& f, Point at, double grab) {
+    const Point d = at - Corner0(f);
+    const double u = Dot(d, AlongWidth(f));
+    const double v = Dot(d, AlongHeight(f));
+    // How far outside the frame's rectangle, along each of its axes.
+    const double out_u = std::max({0.0, -u, u - f.Width});
+    const double out_v = std::max({0.0, -v, v - f.Height});
+    return std::hypot(out_u, out_v) <= TurnStemOf(grab) + grab;
 }
 
 Cursor CursorOf(const Frame& f, Part part) {

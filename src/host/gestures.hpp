@@ -96,6 +96,10 @@ enum class Part : uint8_t {
 // that a small frame can still be moved.
 Part PartAt(const Frame& frame, Point at, double grab);
 
+// Whether at is within reach of the frame's handles (the turn handle's
+// included): where a host that shows handles on hover shows them.
+bool NearHandles(const Frame& frame, Point at, double grab);
+
 // Where a host draws the handles (screen pixels): the corners as the frame
 // cursor draws them, the middle of each edge, and the turn handle on a
 // stem out of the middle of edge P1-P2.
@@ -104,6 +108,7 @@ struct Handles {
     std::array<Point, 4> EdgeMiddles;  // of P0-P1, P1-P2, P2-P3, P3-P0
     Point TurnStem;                    // the middle of P1-P2
     Point Turn;
+    bool operator==(const Handles&) const = default;
 };
 Handles HandlesOf(const Frame& frame, double grab);
 

@@ -399,6 +399,27 @@ TEST(Gestures, PartsUnderThePointer) {
     }
 }
 
+TEST(Gestures, HandlesAreNearWithinTheTurnHandlesReach) {
+    // With a grab of 4 the turn handle stands 20 out: 24 of reach.
+    const Frame square{100, 100, 100, 100};
+    const Frame quarter{100, 100, 100, 100, std::numbers::pi / 2, 1.0, 0.0};
+    struct Case {
+        const Frame* On;
+        Point At;
+        bool Near;
+    };
+    const Case cases[] = {
+        {&square, {150, 150}, true},  {&square, {224, 150}, true}, {&square, {225, 150}, false},
+        {&square, {150, 77}, true},   {&square, {150, 75}, false}, {&square, {84, 84}, true},
+        {&square, {82, 82}, false},   {&quarter, {150, -23}, true}, {&quarter, {150, -25}, false},
+        {&quarter, {150, 124}, true}, {&quarter, {150, 125}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(host::gestures::NearHandles(*c.On, c.At, kGrab), c.Near)
+            << c.At.X << ", " << c.At.Y;
+    }
+}
+
 TEST(Gestures, CursorsFollowTheTurnedFrame) {
     const Frame square{100, 100, 100, 100};
     const Frame eighth = Turned(100, 100, 100, 100, 13);  // 0.78 rad, about 45 degrees

@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "control/control.hpp"
 #include "host/png_writer.hpp"
 #include "host/sdl/key_map.hpp"
 #include "host/sdl/status_title.hpp"
@@ -30,6 +31,12 @@ void LogTiming(bool on, const char* what, int detail = -1) {
     } else {
         std::fprintf(stderr, "affine-demo: timing %s %.6f\n", what, MonotonicSeconds());
     }
+}
+
+// The frame as the gestures see it.
+gestures::Frame FrameOf(const control::Status& status) {
+    return {status.X,     status.Y,    status.Width, status.Height,
+            status.Angle, status.Sine, status.Cosine};
 }
 
 }  // namespace
@@ -105,9 +112,42 @@ int SdlHost::WaitTimeout(const machine::HostView& machine) const {
     return timeout;
 }
 
+bool SdlHost::DeliverGestureKey(machine::HostView& machine) {
+    if (gesture_keys_.empty() && pointer_.Pending()) {
+        // Every key handed over so far has been handled: the frame is the
+        // one the gesture goes on from.
+        const control::Status status = control::CurrentStatus();
+        const std::vector<gestures::ProgramKey> keys =
+            pointer_.Next(FrameOf(status), status.InKeyLoop);
+        if (!keys.empty() && options_.Timing) {
+            std::fprintf(stderr, "affine-demo: timing gesture %.6f %s\n", MonotonicSeconds(),
+                         gestures::ScriptOf(keys).c_str());
+        }
+        gesture_keys_.assign(keys.begin(), keys.end());
+    }
+    if (gesture_keys_.empty()) {
+        return false;
+    }
+    const gestures::KeyFacts& key = gestures::FactsOf(gesture_keys_.front());
+    gesture_keys_.pop_front();
+    machine.PushKey(*machine::KeystrokeOf(key.Key, {.Shift = key.Shift}));
+    gesture_shift_ = key.Shift ? machine::kLeftShiftFlag : 0;
+    return true;
+}
+
 void SdlHost::WaitForInput(machine::HostView& machine) {
+    // The gesture key handed over last, if any, has been handled.
+    gesture_shift_.reset();
     for (;;) {
         SyncClock(machine);
+        if (DeliverGestureKey(machine)) {
+            idle_logged_ = false;
+            return;
+        }
+        {
+            const control::Status status = control::CurrentStatus();
+            window_.SetOverlay(pointer_.OverlayFor(FrameOf(status), status.InKeyLoop));
+        }
         Present(machine);
         if (title_until_ticks_ != 0 && SDL_GetTicks64() >= title_until_ticks_) {
             title_until_ticks_ = 0;
@@ -129,6 +169,9 @@ void SdlHost::WaitForInput(machine::HostView& machine) {
         if (delivered) {
             idle_logged_ = false;
             return;
+        }
+        if (pointer_.Pending()) {
+            continue;
         }
         audio_.Rest();
         if (!idle_logged_) {
@@ -158,6 +201,12 @@ bool SdlHost::HandleEvent(machine::HostView& machine, const SDL_Event& event) {
                 machine::EndProgram(0);
             }
             window_.HandleWindowEvent(event);
+            pointer_.Take(event, window_, screen_);
+            return false;
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            pointer_.Take(event, window_, screen_);
             return false;
         case SDL_KEYDOWN:
             return HandleKeyDown(machine, event.key);
@@ -273,6 +322,9 @@ void SdlHost::Screenshot(const machine::HostView& machine) {
 }
 
 uint8_t SdlHost::ShiftFlags() {
+    if (gesture_shift_) {
+        return *gesture_shift_;
+    }
     // The keys' state as it is now. Pumping only queues the events; the
     // next wait delivers them in order.
     SDL_PumpEvents();

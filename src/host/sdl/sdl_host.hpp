@@ -8,20 +8,31 @@
 // SDL_WaitEventTimeout until the next event or the next change of blinking
 // text. Keys pressed while the program is busy wait in SDL's queue.
 //
+// The mouse's gestures on the frame (pointer.hpp) become the program's
+// own keys. They go into the machine's buffer as keyboard keys do, one at
+// a time, so that the Shift of a Shift+arrow holds while the program
+// handles that key; a burst of them is handed over before the next
+// present.
+//
 // The pieces, each in a header of its own and building on those before
 // it: owners for SDL's handles (sdl_owners.hpp), the key map (key_map.hpp),
 // the tone generator and the audio device (tone_generator.hpp, audio.hpp),
-// the window (window.hpp), and the host that joins them (this one).
+// the window (window.hpp) with its overlay (overlay.hpp), the mouse
+// (pointer.hpp), and the host that joins them (this one).
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "host/gestures.hpp"
 #include "host/sdl/audio.hpp"
+#include "host/sdl/pointer.hpp"
 #include "host/sdl/window.hpp"
 #include "machine/dos_files.hpp"
 #include "machine/host.hpp"
@@ -34,7 +45,9 @@ struct Options {
     // AFFINE_DEMO_SCALE: first size 640N x 480N, scaled by whole numbers;
     // 0 (default): by the desktop's size, sharp scaling.
     int WindowScale = 0;
-    bool Timing = false;  // AFFINE_DEMO_TIMING=1: timestamps (keys, presents, idle) on stderr
+    // AFFINE_DEMO_TIMING=1: timestamps (keys, presents, idle) on stderr, and
+    // the keys of each gesture as a key script.
+    bool Timing = false;
 };
 
 // Options from the environment.
@@ -79,6 +92,8 @@ class SdlHost : public machine::Host {
     void Screenshot(const machine::HostView& machine);
     // Milliseconds until something on the screen changes by itself, or -1.
     int WaitTimeout(const machine::HostView& machine) const;
+    // Hands the machine the next key of a gesture, if there is one.
+    bool DeliverGestureKey(machine::HostView& machine);
 
     Options options_;
     Window window_;  // SDL's video first: audio and events depend on it
@@ -92,6 +107,11 @@ class SdlHost : public machine::Host {
     machine::DosFiles* drop_files_ = nullptr;
     bool told_no_picture_ = false;
     std::string title_;  // the status the title shows, when no note is up
+    Pointer pointer_;
+    std::deque<gestures::ProgramKey> gesture_keys_;  // still to hand over
+    // The shift flags of the gesture key handed over last, while the
+    // program handles it; none: the keyboard's own.
+    std::optional<uint8_t> gesture_shift_;
 };
 
 }  // namespace host::sdl

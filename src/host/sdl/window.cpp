@@ -201,6 +201,13 @@ Window::Window(int scale) : video_(QuietVideoInit()) {
     SDL_StopTextInput();
 }
 
+Placement Window::PlaceFor(int width, int height, int aspect_x, int aspect_y, int output_width,
+                           int output_height) const {
+    return mode_ == ScaleMode::Sharp
+               ? PlaceSharp(width, height, output_width, output_height)
+               : PlaceScreen(width, height, aspect_x, aspect_y, output_width, output_height);
+}
+
 SDL_Texture* Window::ScreenTexture(int width, int height) {
     TexturePtr& texture = width == 640 ? graphics_texture_ : text_texture_;
     if (!texture) {
@@ -328,11 +335,8 @@ bool Window::Show(const machine::Screen& screen) {
             uploaded_palette_[slot] = screen.Palette;
             uploaded_pixels_[slot] = screen.Pixels;
         }
-        const Placement place =
-            mode_ == ScaleMode::Sharp
-                ? PlaceSharp(screen.Width, screen.Height, output_width, output_height)
-                : PlaceScreen(screen.Width, screen.Height, screen.PixelAspectX, screen.PixelAspectY,
-                              output_width, output_height);
+        const Placement place = PlaceFor(screen.Width, screen.Height, screen.PixelAspectX,
+                                         screen.PixelAspectY, output_width, output_height);
         composed = Compose(screen, texture, place, output_width, output_height);
         if (composed == nullptr) {
             // No render targets: straight into the window, every time.
@@ -353,6 +357,11 @@ bool Window::Show(const machine::Screen& screen) {
             changed = ChangedArea(shown_pixels_, screen, output_width, output_height);
         }
         SDL_RenderCopy(r, composed, &changed, &changed);
+    }
+    if (overlay_) {
+        const Placement place = PlaceFor(screen.Width, screen.Height, screen.PixelAspectX,
+                                         screen.PixelAspectY, output_width, output_height);
+        DrawOverlay(r, place.Target, screen.Width, screen.Height, *overlay_);
     }
     SDL_RenderPresent(r);
     shown_output_width_ = output_width;
@@ -385,11 +394,8 @@ SDL_Rect Window::ChangedArea(const std::vector<uint8_t>& before, const machine::
     if (right < 0) {
         return {0, 0, 0, 0};
     }
-    const Placement place =
-        mode_ == ScaleMode::Sharp
-            ? PlaceSharp(screen.Width, screen.Height, output_width, output_height)
-            : PlaceScreen(screen.Width, screen.Height, screen.PixelAspectX, screen.PixelAspectY,
-                          output_width, output_height);
+    const Placement place = PlaceFor(screen.Width, screen.Height, screen.PixelAspectX,
+                                     screen.PixelAspectY, output_width, output_height);
     // The linear step reaches a pixel or so past a changed pixel's own area.
     constexpr int kMargin = 2;
     const SDL_Rect& t = place.Target;
@@ -464,6 +470,32 @@ int Window::PollWithinMs() const {
 
 void Window::SetTitle(const char* title) {
     SDL_SetWindowTitle(window_.get(), title == nullptr ? kTitle : title);
+}
+
+Window::ScreenSpot Window::SpotOf(int window_x, int window_y, const machine::Screen& screen) const {
+    int output_width = 0;
+    int output_height = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &output_width, &output_height);
+    int window_width = 0;
+    int window_height = 0;
+    SDL_GetWindowSize(window_.get(), &window_width, &window_height);
+    // Mouse units to output pixels: more than one on a display that scales.
+    const double units_x = window_width > 0 ? static_cast<double>(output_width) / window_width : 1;
+    const double units_y =
+        window_height > 0 ? static_cast<double>(output_height) / window_height : 1;
+    const Placement place = PlaceFor(screen.Width, screen.Height, screen.PixelAspectX,
+                                     screen.PixelAspectY, output_width, output_height);
+    const SDL_Rect& t = place.Target;
+    const double x = ((window_x + 0.5) * units_x - t.x) * screen.Width / t.w;
+    const double y = ((window_y + 0.5) * units_y - t.y) * screen.Height / t.h;
+    return {x, y, static_cast<double>(t.w) / screen.Width / units_x};
+}
+
+void Window::SetOverlay(const std::optional<Overlay>& overlay) {
+    if (overlay != overlay_) {
+        overlay_ = overlay;
+        repaint_ = true;
+    }
 }
 
 }  // namespace host::sdl

@@ -21,8 +21,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "host/sdl/overlay.hpp"
 #include "host/sdl/sdl_owners.hpp"
 #include "host/sdl/x_errors.hpp"
 #include "machine/screen.hpp"
@@ -86,6 +88,18 @@ class Window {
     void SetTitle(const char* title);
     Uint32 Id() const { return SDL_GetWindowID(window_.get()); }
 
+    // Where a point of the window (SDL's mouse coordinates) falls on
+    // screen as the window shows it, in the screen's pixels (beyond its
+    // edges outside it), and how many mouse units one of its pixels spans.
+    struct ScreenSpot {
+        double X;
+        double Y;
+        double UnitsPerPixel;
+    };
+    ScreenSpot SpotOf(int window_x, int window_y, const machine::Screen& screen) const;
+    // Drawn over the screen from the next present on; none: nothing.
+    void SetOverlay(const std::optional<Overlay>& overlay);
+
   private:
     // A picture composed at the window's output size, and what it shows.
     struct Composed {
@@ -98,6 +112,8 @@ class Window {
         std::array<std::array<uint8_t, 3>, 16> Palette{};
     };
 
+    Placement PlaceFor(int width, int height, int aspect_x, int aspect_y, int output_width,
+                       int output_height) const;
     SDL_Texture* ScreenTexture(int width, int height);
     // The screen texture through the placement into destination (null: the
     // window), which must be the current render target.
@@ -141,6 +157,7 @@ class Window {
     int shown_width_ = 0;
     std::vector<uint8_t> shown_pixels_;
     std::array<std::array<uint8_t, 3>, 16> shown_palette_{};
+    std::optional<Overlay> overlay_;
 };
 
 }  // namespace host::sdl
