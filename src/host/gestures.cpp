@@ -518,4 +518,77 @@ void Gesture::LiftOne() {
     }
 }
 
+void Pointers::Down(int id, Point at, double grab) {
+    events_.push_back({Event::Kind::Down, id, at, grab});
+}
+
+void Pointers::Move(int id, Point at) {
+    // A move waiting since the last press or release for the same pointer
+    // is only overtaken: positions are absolute.
+    for (auto e = events_.rbegin(); e != events_.rend() && e->Type == Event::Kind::Move; ++e) {
+        if (e->Id == id) {
+            e->At = at;
+            return;
+        }
+    }
+    events_.push_back({Event::Kind::Move, id, at, 0.0});
+}
+
+void Pointers::Up(int id, Point at) {
+    events_.push_back({Event::Kind::Up, id, at, 0.0});
+}
+
+void Pointers::CancelAll() {
+    events_.push_back({Event::Kind::Cancel, 0, {}, 0.0});
+}
+
+std::vector<ProgramKey> Pointers::Next(const Frame& frame, bool in_key_loop) {
+    size_t taken = 0;
+    std::vector<ProgramKey> keys;
+    while (taken < events_.size() && keys.empty()) {
+        const Event e = events_[taken++];
+        auto held = std::find_if(held_.begin(), held_.end(),
+                                 [&](const HeldPointer& h) { return h.Id == e.Id; });
+        switch (e.Type) {
+            case Event::Kind::Down:
+                if (held != held_.end() || held_.size() >= 2) {
+                    break;
+                }
+                held_.push_back({e.Id, e.At});
+                if (held_.size() == 1) {
+                    grab_ = e.Grab;
+                    gesture_.Press(frame, in_key_loop, e.At, e.Grab);
+                } else {
+                    gesture_.PressSecond(frame, held_[0].At, held_[1].At);
+                }
+                break;
+            case Event::Kind::Move:
+                if (held == held_.end()) {
+                    break;
+                }
+                held->At = e.At;
+                keys = held_.size() == 2 ? gesture_.Pinch(frame, held_[0].At, held_[1].At)
+                                         : gesture_.Drag(frame, e.At);
+                break;
+            case Event::Kind::Up:
+                if (held == held_.end()) {
+                    break;
+                }
+                held_.erase(held);
+                if (held_.empty()) {
+                    keys = gesture_.Release(frame, e.At);
+                } else {
+                    gesture_.LiftOne();
+                }
+                break;
+            case Event::Kind::Cancel:
+                held_.clear();
+                gesture_.Cancel();
+                break;
+        }
+    }
+    events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(taken));
+    return keys;
+}
+
 }  // namespace host::gestures

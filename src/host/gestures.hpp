@@ -166,4 +166,44 @@ class Gesture {
     double turned_ = 0.0;      // how far it has turned since the start
 };
 
+// Pointer events as a host takes them (a mouse, or fingers by their ids),
+// kept in order and worked through one at a time, each from the frame as
+// the program holds it once the keys before it are handled. Moves that pile
+// up between two looks count as their last position. One pointer down
+// drags or taps; a second makes a pinch; more are ignored.
+class Pointers {
+  public:
+    void Down(int id, Point at, double grab);
+    void Move(int id, Point at);
+    void Up(int id, Point at);
+    // Every pointer is gone (a touch cancelled): the gesture ends, no keys.
+    void CancelAll();
+
+    bool Pending() const { return !events_.empty(); }
+    // Works through the events taken; gives the keys of the first that
+    // asks for any, and leaves the rest for the next call.
+    std::vector<ProgramKey> Next(const Frame& frame, bool in_key_loop);
+
+    const Gesture& Current() const { return gesture_; }
+    int HeldCount() const { return static_cast<int>(held_.size()); }
+    double Grab() const { return grab_; }
+
+  private:
+    struct Event {
+        enum class Kind : uint8_t { Down, Move, Up, Cancel } Type;
+        int Id;
+        Point At;
+        double Grab;
+    };
+    struct HeldPointer {
+        int Id;
+        Point At;
+    };
+
+    std::vector<Event> events_;      // in order; taken from the front
+    std::vector<HeldPointer> held_;  // the pointers down, first first
+    Gesture gesture_;
+    double grab_ = 4.0;
+};
+
 }  // namespace host::gestures

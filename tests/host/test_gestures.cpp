@@ -355,6 +355,96 @@ TEST(Gestures, PinchesTurnResizeAndMoveAboutTheFrame) {
     EXPECT_EQ(f.Width, 500);
 }
 
+// Works through every pointer event taken, each from the frame the keys
+// before it made; gives the keys of each call that gave any, in turn.
+std::vector<std::string> WorkThrough(host::gestures::Pointers& pointers, Frame& f,
+                                     bool in_key_loop = true) {
+    std::vector<std::string> answers;
+    while (pointers.Pending()) {
+        const std::vector<ProgramKey> keys = pointers.Next(f, in_key_loop);
+        for (ProgramKey key : keys) {
+            Apply(f, key);
+        }
+        if (!keys.empty()) {
+            answers.push_back(ScriptOf(keys));
+        }
+    }
+    return answers;
+}
+
+TEST(Gestures, PointerEventsInOrderFromTheFrameAsItStands) {
+    using Answers = std::vector<std::string>;
+    {
+        // Moves that pile up count as the last; the tap after the drag is
+        // answered from the frame the drag left.
+        host::gestures::Pointers p;
+        Frame f{100, 100, 100, 100};
+        p.Down(0, {150, 150}, kGrab);
+        p.Move(0, {160, 150});
+        p.Move(0, {170, 150});
+        p.Move(0, {175, 160});
+        p.Up(0, {175, 160});
+        p.Down(0, {160, 160}, kGrab);
+        p.Up(0, {160, 160});
+        EXPECT_EQ(WorkThrough(p, f), (Answers{"Right*5 Down*2", "Enter"}));
+        EXPECT_EQ(f.X, 125);
+        EXPECT_FALSE(p.Current().Active());
+    }
+    {
+        // A move is not overtaken past a release: the second press starts
+        // where the first drag ended.
+        host::gestures::Pointers p;
+        Frame f{100, 100, 100, 100};
+        p.Down(0, {150, 150}, kGrab);
+        p.Move(0, {170, 150});
+        p.Up(0, {170, 150});
+        p.Down(0, {170, 150}, kGrab);
+        p.Move(0, {170, 170});
+        p.Up(0, {170, 170});
+        EXPECT_EQ(WorkThrough(p, f), (Answers{"Right*4", "Down*4"}));
+    }
+    {
+        // Two fingers pinch; a third is ignored; lifting one ends it, and
+        // the other's moves and release type nothing.
+        host::gestures::Pointers p;
+        Frame f{100, 100, 100, 100};
+        p.Down(1, {130, 150}, 20);
+        p.Down(2, {170, 150}, 20);
+        p.Down(3, {300, 300}, 20);
+        p.Move(1, {110, 150});
+        p.Move(3, {0, 0});
+        p.Move(2, {190, 150});
+        p.Up(1, {110, 150});
+        p.Move(2, {250, 250});
+        p.Up(2, {250, 250});
+        // Each finger's move is one step of the pinch: the first spreads
+        // it to 1.5 times, the second to twice, about the moved middle.
+        EXPECT_EQ(WorkThrough(p, f), (Answers{"Shift+Right*10 Shift+Down*10 Left*7 Up*5",
+                                              "Shift+Right*10 Shift+Down*10 Left*3 Up*5"}));
+        EXPECT_EQ(f.X, 50);
+        EXPECT_EQ(f.Y, 50);
+        EXPECT_EQ(f.Width, 200);
+        EXPECT_EQ(p.HeldCount(), 0);
+    }
+    {
+        // A cancelled touch types nothing, not even a tap.
+        host::gestures::Pointers p;
+        Frame f{100, 100, 100, 100};
+        p.Down(1, {150, 150}, 20);
+        p.CancelAll();
+        p.Up(1, {150, 150});
+        EXPECT_EQ(WorkThrough(p, f), Answers{});
+    }
+    {
+        // On the title screen a tap is any key.
+        host::gestures::Pointers p;
+        Frame f{};
+        p.Down(0, {10, 10}, kGrab);
+        p.Up(0, {10, 10});
+        EXPECT_EQ(WorkThrough(p, f, false), (Answers{"x"}));
+    }
+}
+
 TEST(Gestures, PartsUnderThePointer) {
     const Frame square{100, 100, 100, 100};
     const Frame small{100, 100, 8, 8};
@@ -409,9 +499,9 @@ TEST(Gestures, HandlesAreNearWithinTheTurnHandlesReach) {
         bool Near;
     };
     const Case cases[] = {
-        {&square, {150, 150}, true},  {&square, {224, 150}, true}, {&square, {225, 150}, false},
-        {&square, {150, 77}, true},   {&square, {150, 75}, false}, {&square, {84, 84}, true},
-        {&square, {82, 82}, false},   {&quarter, {150, -23}, true}, {&quarter, {150, -25}, false},
+        {&square, {150, 150}, true},  {&square, {224, 150}, true},   {&square, {225, 150}, false},
+        {&square, {150, 77}, true},   {&square, {150, 75}, false},   {&square, {84, 84}, true},
+        {&square, {82, 82}, false},   {&quarter, {150, -23}, true},  {&quarter, {150, -25}, false},
         {&quarter, {150, 124}, true}, {&quarter, {150, 125}, false},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 #include "host/sdl/pointer.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace host::sdl {
 
@@ -9,6 +10,7 @@ namespace {
 // A handle or an edge is taken this many mouse units away.
 constexpr double kGrabUnits = 8.0;
 constexpr int kMovesToShowHandles = 4;
+constexpr int kMouse = 0;  // the one pointer's id
 
 }  // namespace
 
@@ -28,38 +30,49 @@ Pointer::Pointer() {
     }
 }
 
-void Pointer::Take(const SDL_Event& event, const Window& window, const machine::Screen& screen) {
+void Pointer::Take(const SDL_Event& event, const Window& window, const machine::Screen& screen,
+                   const gestures::Frame& frame, bool in_key_loop) {
     auto spot = [&](int x, int y) {
         const Window::ScreenSpot s = window.SpotOf(x, y, screen);
-        return std::pair{gestures::Point{s.X, s.Y}, std::max(2.0, kGrabUnits / s.UnitsPerPixel)};
+        at_ = {s.X, s.Y};
+        grab_ = std::max(2.0, kGrabUnits / s.UnitsPerPixel);
     };
     switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            if (event.button.button != SDL_BUTTON_LEFT) {
-                return;
-            }
-            const auto [at, grab] = spot(event.button.x, event.button.y);
-            const auto kind =
-                event.type == SDL_MOUSEBUTTONDOWN ? Event::Kind::Press : Event::Kind::Release;
-            events_.push_back({kind, at, grab});
-            return;
-        }
-        case SDL_MOUSEMOTION: {
-            const auto [at, grab] = spot(event.motion.x, event.motion.y);
-            if (!events_.empty() && events_.back().Type == Event::Kind::Move) {
-                events_.back() = {Event::Kind::Move, at, grab};
-            } else {
-                events_.push_back({Event::Kind::Move, at, grab});
+            if (event.button.button == SDL_BUTTON_LEFT && !button_down_) {
+                spot(event.button.x, event.button.y);
+                button_down_ = true;
+                // Held outside the window the drag goes on.
+                SDL_CaptureMouse(SDL_TRUE);
+                pointers_.Down(kMouse, at_, grab_);
             }
             return;
-        }
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT && button_down_) {
+                spot(event.button.x, event.button.y);
+                button_down_ = false;
+                SDL_CaptureMouse(SDL_FALSE);
+                pointers_.Up(kMouse, at_);
+            }
+            return;
+        case SDL_MOUSEMOTION:
+            spot(event.motion.x, event.motion.y);
+            in_window_ = true;
+            moves_since_enter_ = std::min(moves_since_enter_ + 1, kMovesToShowHandles);
+            if (button_down_) {
+                pointers_.Move(kMouse, at_);
+            } else if (!pointers_.Pending() && !pointers_.Current().Active()) {
+                Hover(frame, in_key_loop);
+            }
+            return;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_ENTER) {
                 in_window_ = true;
                 moves_since_enter_ = 0;
             } else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
-                events_.push_back({Event::Kind::Leave, {}, grab_});
+                in_window_ = false;
+                hovered_ = gestures::Part::None;
+                near_ = false;
             }
             return;
         default:
@@ -68,51 +81,20 @@ void Pointer::Take(const SDL_Event& event, const Window& window, const machine::
 }
 
 std::vector<gestures::ProgramKey> Pointer::Next(const gestures::Frame& frame, bool in_key_loop) {
-    while (!events_.empty()) {
-        const Event e = events_.front();
-        events_.pop_front();
-        grab_ = e.Grab;
-        std::vector<gestures::ProgramKey> keys;
-        switch (e.Type) {
-            case Event::Kind::Press:
-                // Held outside the window the drag goes on.
-                SDL_CaptureMouse(SDL_TRUE);
-                gesture_.Press(frame, in_key_loop, e.At, e.Grab);
-                ShowCursor(gestures::CursorOf(frame, gesture_.Held()));
-                break;
-            case Event::Kind::Move:
-                if (gesture_.Active()) {
-                    keys = gesture_.Drag(frame, e.At);
-                } else {
-                    moves_since_enter_ = std::min(moves_since_enter_ + 1, kMovesToShowHandles);
-                    in_window_ = true;
-                    Hover(frame, in_key_loop, e.At, e.Grab);
-                }
-                break;
-            case Event::Kind::Release:
-                SDL_CaptureMouse(SDL_FALSE);
-                if (gesture_.Active()) {
-                    keys = gesture_.Release(frame, e.At);
-                }
-                Hover(frame, in_key_loop, e.At, e.Grab);
-                break;
-            case Event::Kind::Leave:
-                in_window_ = false;
-                hovered_ = gestures::Part::None;
-                near_ = false;
-                break;
-        }
-        if (!keys.empty()) {
-            return keys;
-        }
+    std::vector<gestures::ProgramKey> keys = pointers_.Next(frame, in_key_loop);
+    const gestures::Gesture& gesture = pointers_.Current();
+    if (gesture.Active()) {
+        ShowCursor(gestures::CursorOf(frame, gesture.Held()));
+    } else if (!pointers_.Pending()) {
+        // Let go: the shape is what a drag from here would do.
+        Hover(frame, in_key_loop);
     }
-    return {};
+    return keys;
 }
 
-void Pointer::Hover(const gestures::Frame& frame, bool in_key_loop, gestures::Point at,
-                    double grab) {
-    hovered_ = in_key_loop ? gestures::PartAt(frame, at, grab) : gestures::Part::None;
-    near_ = in_key_loop && gestures::NearHandles(frame, at, grab);
+void Pointer::Hover(const gestures::Frame& frame, bool in_key_loop) {
+    hovered_ = in_key_loop ? gestures::PartAt(frame, at_, grab_) : gestures::Part::None;
+    near_ = in_key_loop && gestures::NearHandles(frame, at_, grab_);
     ShowCursor(gestures::CursorOf(frame, hovered_));
 }
 
@@ -128,10 +110,11 @@ std::optional<Overlay> Pointer::OverlayFor(const gestures::Frame& frame, bool in
     if (!in_key_loop) {
         return std::nullopt;
     }
-    if (gesture_.Active() && gesture_.Held() != gestures::Part::None) {
-        return Overlay{gestures::HandlesOf(frame, grab_), gesture_.Held()};
+    const gestures::Gesture& gesture = pointers_.Current();
+    if (gesture.Active() && gesture.Held() != gestures::Part::None) {
+        return Overlay{gestures::HandlesOf(frame, pointers_.Grab()), gesture.Held()};
     }
-    if (!gesture_.Active() && in_window_ && moves_since_enter_ >= kMovesToShowHandles && near_) {
+    if (!gesture.Active() && in_window_ && moves_since_enter_ >= kMovesToShowHandles && near_) {
         return Overlay{gestures::HandlesOf(frame, grab_), hovered_};
     }
     return std::nullopt;

@@ -1,19 +1,14 @@
 // The mouse on the window. A press, a drag and a release over the frame
-// become the program's keys through the gesture module (host/gestures.hpp);
-// the pointer's shape says what a drag from where it is would do, and the
-// frame's handles show while the mouse is at the frame or holds it.
-//
-// Events are kept in order and worked through one at a time by Next, each
-// from the frame as the program holds it once the keys before it are
-// handled; motion that piles up between two looks is taken as its last
-// position, so a fast drag gives one burst of keys for the frame the
-// window shows next.
+// become the program's keys through the gesture module (host/gestures.hpp,
+// which keeps the events in order and works them through from the frame as
+// it stands); the pointer's shape says what a drag from where it is would
+// do, and the frame's handles show while the mouse is at the frame or
+// holds it.
 #pragma once
 
 #include <SDL.h>
 
 #include <array>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,32 +24,31 @@ class Pointer {
   public:
     Pointer();
 
-    // A mouse or window event; spots on the screen as the window shows it.
-    void Take(const SDL_Event& event, const Window& window, const machine::Screen& screen);
-    bool Pending() const { return !events_.empty(); }
-    // Works through the events taken, from the frame as it stands; gives
-    // the keys of the first that asks for any.
+    // A mouse or window event, on screen as the window shows it; frame and
+    // in_key_loop: the program's state as it stands, for the pointer's
+    // shape while no button is held.
+    void Take(const SDL_Event& event, const Window& window, const machine::Screen& screen,
+              const gestures::Frame& frame, bool in_key_loop);
+    bool Pending() const { return pointers_.Pending(); }
+    // The keys of the next event that gives any, from the frame as it
+    // stands once every key before has been handled.
     std::vector<gestures::ProgramKey> Next(const gestures::Frame& frame, bool in_key_loop);
     // What to draw over the screen now.
     std::optional<Overlay> OverlayFor(const gestures::Frame& frame, bool in_key_loop) const;
 
   private:
-    struct Event {
-        enum class Kind { Press, Move, Release, Leave } Type;
-        gestures::Point At;
-        double Grab;  // the grab radius in screen pixels
-    };
     struct CursorDeleter {
         void operator()(SDL_Cursor* c) const { SDL_FreeCursor(c); }
     };
     using CursorPtr = std::unique_ptr<SDL_Cursor, CursorDeleter>;
 
-    void Hover(const gestures::Frame& frame, bool in_key_loop, gestures::Point at, double grab);
+    void Hover(const gestures::Frame& frame, bool in_key_loop);
     void ShowCursor(gestures::Cursor cursor);
 
-    std::deque<Event> events_;
-    gestures::Gesture gesture_;
-    double grab_ = 4.0;
+    gestures::Pointers pointers_;
+    bool button_down_ = false;
+    gestures::Point at_;  // where the mouse is, on the screen
+    double grab_ = 4.0;   // the grab radius there, in screen pixels
     // The handles show on hover once the mouse has moved in the window a
     // little: a window that merely opens under a still pointer shows none.
     int moves_since_enter_ = 0;

@@ -112,6 +112,11 @@ int SdlHost::WaitTimeout(const machine::HostView& machine) const {
     return timeout;
 }
 
+void SdlHost::TakePointer(const SDL_Event& event) {
+    const control::Status status = control::CurrentStatus();
+    pointer_.Take(event, window_, screen_, FrameOf(status), status.InKeyLoop);
+}
+
 bool SdlHost::DeliverGestureKey(machine::HostView& machine) {
     if (gesture_keys_.empty() && pointer_.Pending()) {
         // Every key handed over so far has been handled: the frame is the
@@ -201,12 +206,12 @@ bool SdlHost::HandleEvent(machine::HostView& machine, const SDL_Event& event) {
                 machine::EndProgram(0);
             }
             window_.HandleWindowEvent(event);
-            pointer_.Take(event, window_, screen_);
+            TakePointer(event);
             return false;
         case SDL_MOUSEMOTION:
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            pointer_.Take(event, window_, screen_);
+            TakePointer(event);
             return false;
         case SDL_KEYDOWN:
             return HandleKeyDown(machine, event.key);

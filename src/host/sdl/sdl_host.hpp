@@ -92,6 +92,7 @@ class SdlHost : public machine::Host {
     void Screenshot(const machine::HostView& machine);
     // Milliseconds until something on the screen changes by itself, or -1.
     int WaitTimeout(const machine::HostView& machine) const;
+    void TakePointer(const SDL_Event& event);
     // Hands the machine the next key of a gesture, if there is one.
     bool DeliverGestureKey(machine::HostView& machine);
 
