@@ -32,11 +32,13 @@ struct Parsed {
 };
 
 Parsed ParseScript(std::string_view text) {
-    host::headless::KeyScript script = host::headless::ParseKeyScript(text);
+    result::Result<std::vector<ScriptStep>> script = host::headless::ParseKeyScript(text);
     Parsed out;
-    out.Ok = script.Steps.has_value();
-    out.Steps = std::move(script.Steps).value_or(std::vector<ScriptStep>{});
-    out.Message = std::move(script.Error);
+    out.Ok = script.Ok();
+    if (script) {
+        out.Steps = std::move(*script);
+    }
+    out.Message = script.Error();
     return out;
 }
 
@@ -122,7 +124,8 @@ Expected Read(std::string_view text) {
         } else if (const auto key = host::headless::KeyFromToken(base)) {
             step = ScriptStep{ScriptStep::Kind::Key, key->Key, key->ShiftFlags};
         }
-        if (bad || !step || static_cast<size_t>(count) > host::headless::kMaxScriptSteps - out.Steps) {
+        if (bad || !step ||
+            static_cast<size_t>(count) > host::headless::kMaxScriptSteps - out.Steps) {
             out.Bad = token;
             return out;
         }

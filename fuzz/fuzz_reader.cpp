@@ -103,13 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #endif
     const auto extent = static_cast<picture_import::Extent>(extent_number);
     const Bytes bytes = Framed(data[0], data + 1, size - 1);
-    const picture_import::ReadResult result = kDecode(bytes, extent);
-    if (!result.Picture) {
-        Check(!result.Error.empty(), "a refusal without a reason");
+    const picture_import::Result<picture_import::Image> read = kDecode(bytes, extent);
+    if (!read) {
+        Check(!read.Error().empty(), "a refusal without a reason");
         return 0;
     }
-    const picture_import::Image& picture = *result.Picture;
-    Check(result.Error.empty(), "a picture with an error");
+    const picture_import::Image& picture = *read;
     Check(picture.Width >= 1 && picture.Height >= 1, "an empty picture was accepted");
     Check(static_cast<long long>(picture.Width) * picture.Height <= picture_import::kMaxPixels,
           "a picture beyond the pixel cap");
@@ -123,9 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "a picture asked for the screen is larger than the screen");
     // The same file read whole, when that works too, has the size that the
     // screen's extent was made from.
-    const picture_import::ReadResult whole = kDecode(bytes, picture_import::Extent::Whole);
-    if (whole.Picture) {
-        const int w = whole.Picture->Width, h = whole.Picture->Height;
+    const picture_import::Result<picture_import::Image> whole =
+        kDecode(bytes, picture_import::Extent::Whole);
+    if (whole) {
+        const int w = whole->Width, h = whole->Height;
         const picture_import::Size want =
             extent == picture_import::Extent::Screen
                 ? picture_import::FitSize(w, h)

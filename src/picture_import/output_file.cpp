@@ -14,8 +14,8 @@
 
 namespace picture_import {
 
-std::string WriteFileAtomically(const std::filesystem::path& path,
-                                std::span<const std::uint8_t> bytes) {
+Result<void> WriteFileAtomically(const std::filesystem::path& path,
+                                 std::span<const std::uint8_t> bytes) {
     const std::filesystem::path directory =
         path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     std::string name = ".";
@@ -24,12 +24,12 @@ std::string WriteFileAtomically(const std::filesystem::path& path,
     std::string temp = (directory / name).string();
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
-        return path.string() + ": " + std::strerror(errno);
+        return Fail(path.string() + ": " + std::strerror(errno));
     }
     auto fail = [&](int error) {
         close(fd);
         unlink(temp.c_str());
-        return path.string() + ": " + std::strerror(error);
+        return Fail(path.string() + ": " + std::strerror(error));
     };
     // mkstemp makes the file private; give it the mode a plain creation would.
     const mode_t mask = umask(0);
@@ -51,12 +51,12 @@ std::string WriteFileAtomically(const std::filesystem::path& path,
     if (close(fd) != 0) {
         const int error = errno;
         unlink(temp.c_str());
-        return path.string() + ": " + std::strerror(error);
+        return Fail(path.string() + ": " + std::strerror(error));
     }
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
         const int error = errno;
         unlink(temp.c_str());
-        return path.string() + ": " + std::strerror(error);
+        return Fail(path.string() + ": " + std::strerror(error));
     }
     return {};
 }

@@ -13,11 +13,11 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <span>
 #include <string>
 
 #include "picture_import/convert/convert.hpp"
+#include "result/result.hpp"
 
 namespace picture_import {
 
@@ -36,11 +36,8 @@ constexpr long long kMaxPixels = 1LL << (28 - kCapShift);
 // HEIC and AVIF) take no more than this.
 constexpr long long kMaxWholePixels = 1LL << (26 - kCapShift);
 
-// Either a picture or, in Error, why there is none ("no such file ...").
-struct ReadResult {
-    std::optional<Image> Picture;
-    std::string Error;
-};
+using result::Fail;
+using result::Result;
 
 // How much of a picture a reader gives.
 enum class Extent {
@@ -70,40 +67,33 @@ PictureKind KindOf(std::span<const std::uint8_t> bytes);
 //   kMaxWholePixels);
 // - HEIF: HEIC and AVIF, with the decoders of the installed libheif, up to
 //   kMaxWholePixels.
-ReadResult DecodeImage(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
-ReadResult DecodePng(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
-ReadResult DecodeNetpbm(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
-ReadResult DecodeJpeg(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
-ReadResult DecodeGif(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
-ReadResult DecodeWebp(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
-ReadResult DecodeHeif(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
+// Each gives a picture or why there is none ("bad PNG: ...").
+Result<Image> DecodeImage(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
+Result<Image> DecodePng(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
+Result<Image> DecodeNetpbm(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
+Result<Image> DecodeJpeg(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
+Result<Image> DecodeGif(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
+Result<Image> DecodeWebp(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
+Result<Image> DecodeHeif(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
 
 // The whole file, or why not (the system's message). A file whose first
 // block shows no kind of picture is read no further: that is all a reader
 // looks at to refuse it.
-struct FileBytes {
-    std::vector<std::uint8_t> Bytes;
-    std::string Error;
-};
-FileBytes ReadFileBytes(const std::filesystem::path& path);
+Result<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path);
 
-ReadResult ReadImage(const std::filesystem::path& path, Extent extent = Extent::Whole);
+Result<Image> ReadImage(const std::filesystem::path& path, Extent extent = Extent::Whole);
 
 // The PCX file for a picture file: decoded, then ConvertToPcx. With
 // pcx_as_is, a PCX file is given back unchanged (what a host serves as
 // "my.pcx"); without it, a PCX is refused like any file no reader takes.
-struct PcxResult {
-    std::vector<std::uint8_t> Bytes;
-    std::string Error;  // empty when Bytes holds the file
-};
-PcxResult MakePcx(std::span<const std::uint8_t> bytes, const ConvertOptions& options,
-                  bool pcx_as_is);
-PcxResult ReadAsPcx(const std::filesystem::path& path, const ConvertOptions& options,
-                    bool pcx_as_is);
+Result<std::vector<std::uint8_t>> MakePcx(std::span<const std::uint8_t> bytes,
+                                          const ConvertOptions& options, bool pcx_as_is);
+Result<std::vector<std::uint8_t>> ReadAsPcx(const std::filesystem::path& path,
+                                            const ConvertOptions& options, bool pcx_as_is);
 
 // Writes to a temporary file beside path and renames it into place, so a
-// failure leaves no file. Returns an empty string or what went wrong.
-std::string WriteFileAtomically(const std::filesystem::path& path,
-                                std::span<const std::uint8_t> bytes);
+// failure leaves no file, and its reason names the file.
+Result<void> WriteFileAtomically(const std::filesystem::path& path,
+                                 std::span<const std::uint8_t> bytes);
 
 }  // namespace picture_import

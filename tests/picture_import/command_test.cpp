@@ -98,10 +98,10 @@ TEST(Command, PillowReadsWhatPcxtoppmReads) {
         const auto by_pillow = picture_import::DecodeImage(
             std::vector<std::uint8_t>(pillow.Out.begin(), pillow.Out.end()));
         const auto by_netpbm = pcx_test::ViaPcxToPpm(dir, dir / "out.pcx");
-        ASSERT_TRUE(by_pillow.Picture.has_value()) << by_pillow.Error;
+        ASSERT_TRUE(by_pillow.Ok()) << by_pillow.Error();
         ASSERT_TRUE(by_netpbm.has_value());
         EXPECT_TRUE(by_netpbm->Pixels == input.Pixels);
-        EXPECT_TRUE(by_pillow.Picture->Pixels == input.Pixels);
+        EXPECT_TRUE(by_pillow->Pixels == input.Pixels);
     }
 }
 

@@ -114,17 +114,17 @@ TEST(Formats, EachGivesItsAreasWhereTheyBelong) {
         ASSERT_EQ(made.ExitCode, 0) << made.Err;
         const auto file = pcx_test::ReadBytes(dir / c.File);
         const auto whole = picture_import::DecodeImage(file);
-        ASSERT_TRUE(whole.Picture.has_value()) << whole.Error;
-        ExpectAreas(*whole.Picture, 200, 100, c.Grey, c.Tolerance);
+        ASSERT_TRUE(whole.Ok()) << whole.Error();
+        ExpectAreas(*whole, 200, 100, c.Grey, c.Tolerance);
         // Scaled while it is read, as the conversion reads it.
         const auto fitted = picture_import::DecodeImage(file, picture_import::Extent::Screen);
-        ASSERT_TRUE(fitted.Picture.has_value()) << fitted.Error;
-        ExpectAreas(*fitted.Picture, 616, 308, c.Grey, c.Tolerance);
+        ASSERT_TRUE(fitted.Ok()) << fitted.Error();
+        ExpectAreas(*fitted, 616, 308, c.Grey, c.Tolerance);
         // And on the screen: each area in its own screen colour.
         if (!c.Grey) {
             const auto pcx = picture_import::MakePcx(file, {true, false}, false);
-            ASSERT_EQ(pcx.Error, "");
-            const auto decoded = pcx_test::DecodePcx(pcx.Bytes);
+            ASSERT_TRUE(pcx.Ok()) << pcx.Error();
+            const auto decoded = pcx_test::DecodePcx(*pcx);
             ASSERT_TRUE(decoded.has_value());
             Image shown{decoded->Width, decoded->Height, {}};
             for (std::uint8_t index : decoded->Index) {
@@ -157,19 +157,19 @@ TEST(Formats, PhotosStandUprightInEveryExifOrientation) {
         const auto file = pcx_test::ReadBytes(dir / name);
         for (const auto extent : {picture_import::Extent::Whole, picture_import::Extent::Screen}) {
             const auto read = picture_import::DecodeImage(file, extent);
-            ASSERT_TRUE(read.Picture.has_value()) << read.Error;
+            ASSERT_TRUE(read.Ok()) << read.Error();
             const bool whole = extent == picture_import::Extent::Whole;
-            ExpectAreas(*read.Picture, whole ? 1000 : 616, whole ? 600 : 370, false, 12);
+            ExpectAreas(*read, whole ? 1000 : 616, whole ? 600 : 370, false, 12);
         }
         // The part the screen shows without scaling is the upright top-left.
         const auto cut = picture_import::DecodeImage(file, picture_import::Extent::TopLeft);
-        ASSERT_TRUE(cut.Picture.has_value()) << cut.Error;
-        ASSERT_EQ(cut.Picture->Width, 616);
-        ASSERT_EQ(cut.Picture->Height, 432);
-        EXPECT_TRUE(Near(cut.Picture->At(100, 100), kTopLeft, 12));
-        EXPECT_TRUE(Near(cut.Picture->At(600, 100), kTopRight, 12));
-        EXPECT_TRUE(Near(cut.Picture->At(100, 420), kBottomLeft, 12));
-        EXPECT_TRUE(Near(cut.Picture->At(600, 420), kBottomRight, 12));
+        ASSERT_TRUE(cut.Ok()) << cut.Error();
+        ASSERT_EQ(cut->Width, 616);
+        ASSERT_EQ(cut->Height, 432);
+        EXPECT_TRUE(Near(cut->At(100, 100), kTopLeft, 12));
+        EXPECT_TRUE(Near(cut->At(600, 100), kTopRight, 12));
+        EXPECT_TRUE(Near(cut->At(100, 420), kBottomLeft, 12));
+        EXPECT_TRUE(Near(cut->At(600, 420), kBottomRight, 12));
     }
 }
 
@@ -200,8 +200,8 @@ TEST(Formats, BrokenFilesAreRefusedWithTheReason) {
         ASSERT_GT(file.size(), c.Keep);
         file.resize(c.Keep);
         const auto read = picture_import::DecodeImage(file, picture_import::Extent::Screen);
-        EXPECT_FALSE(read.Picture.has_value());
-        EXPECT_NE(read.Error.find(c.Reason), std::string::npos) << read.Error;
+        EXPECT_FALSE(read.Ok());
+        EXPECT_NE(read.Error().find(c.Reason), std::string::npos) << read.Error();
     }
 }
 
@@ -212,9 +212,9 @@ TEST(Formats, AHeifGridBeyondItsStatedSizeIsRefused) {
     const auto file = pcx_test::ReadBytes(AFFINE_TEST_DATA "/grid_beyond_stated_size.heic");
     ASSERT_FALSE(file.empty());
     const auto read = picture_import::DecodeImage(file, picture_import::Extent::Screen);
-    EXPECT_FALSE(read.Picture.has_value());
-    EXPECT_NE(read.Error.find("bad HEIF"), std::string::npos) << read.Error;
-    EXPECT_NE(read.Error.find("15616x2563"), std::string::npos) << read.Error;
+    EXPECT_FALSE(read.Ok());
+    EXPECT_NE(read.Error().find("bad HEIF"), std::string::npos) << read.Error();
+    EXPECT_NE(read.Error().find("15616x2563"), std::string::npos) << read.Error();
 }
 
 // Headers patched to claim a picture far beyond any camera's: each reader
@@ -309,9 +309,91 @@ TEST(Formats, ForgedSizesAreRefused) {
         SCOPED_TRACE(c.Name);
         for (const auto extent : {picture_import::Extent::Whole, picture_import::Extent::Screen}) {
             const auto read = picture_import::DecodeImage(c.File, extent);
-            EXPECT_FALSE(read.Picture.has_value());
-            EXPECT_NE(read.Error.find(c.Reason), std::string::npos) << read.Error;
+            EXPECT_FALSE(read.Ok());
+            EXPECT_NE(read.Error().find(c.Reason), std::string::npos) << read.Error();
         }
+    }
+}
+
+// Headers that claim a picture exactly at a cap, or one row of pixels
+// beyond it, with no picture data after them: at the cap the reader goes on
+// and fails for the missing data, one row more is refused for its size.
+// The sides are written out rather than taken from the caps, so that a cap
+// changed by mistake shows here. Nothing is allocated by the claimed size.
+TEST(Formats, CapsHoldAtTheirExactBounds) {
+    auto put32 = [](std::vector<std::uint8_t>& f, std::uint32_t v, bool big) {
+        for (int i = 0; i < 4; ++i) {
+            f.push_back(static_cast<std::uint8_t>(v >> (big ? 24 - 8 * i : 8 * i)));
+        }
+    };
+    auto ppm = [](int width, int height) {
+        const std::string text =
+            "P6 " + std::to_string(width) + " " + std::to_string(height) + " 255\n\x01\x02\x03";
+        return std::vector<std::uint8_t>(text.begin(), text.end());
+    };
+    // The header chunk of an 8-bit RGB picture, an empty data chunk and the
+    // end chunk, each with its checksum.
+    auto png = [&](int width, int height) {
+        std::vector<std::uint8_t> f = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
+            put32(f, static_cast<std::uint32_t>(data.size()), true);
+            const std::size_t start = f.size();
+            f.insert(f.end(), type, type + 4);
+            f.insert(f.end(), data.begin(), data.end());
+            put32(f, static_cast<std::uint32_t>(crc32(0, f.data() + start, f.size() - start)),
+                  true);
+        };
+        std::vector<std::uint8_t> header;
+        put32(header, static_cast<std::uint32_t>(width), true);
+        put32(header, static_cast<std::uint32_t>(height), true);
+        header.insert(header.end(), {8, 2, 0, 0, 0});  // depth, RGB, no interlace
+        chunk("IHDR", header);
+        chunk("IDAT", {});
+        chunk("IEND", {});
+        return f;
+    };
+    // A lossless WebP: the signature byte, 14-bit sides less one, then four
+    // bytes of a bit stream that stops short.
+    auto webp = [&](int width, int height) {
+        std::vector<std::uint8_t> f = {'R', 'I', 'F', 'F'};
+        put32(f, 4 + 8 + 10, false);
+        f.insert(f.end(), {'W', 'E', 'B', 'P', 'V', 'P', '8', 'L'});
+        put32(f, 10, false);
+        f.push_back(0x2F);
+        put32(f,
+              static_cast<std::uint32_t>(width - 1) | static_cast<std::uint32_t>(height - 1) << 14,
+              false);
+        f.insert(f.end(), {0, 0, 0, 0, 0});
+        return f;
+    };
+    using picture_import::Extent;
+    struct Case {
+        const char* Name;
+        std::vector<std::uint8_t> File;
+        Extent Reading;
+        const char* Reason;
+    };
+    // 2^28 = 16384 x 16384 for a picture scaled while it is read (and one
+    // cut to the screen), 2^26 = 8192 x 8192 for one held whole.
+    const Case cases[] = {
+        {"netpbm scaled, at the cap", ppm(16384, 16384), Extent::Screen, "data ends early"},
+        {"netpbm scaled, a row more", ppm(16384, 16385), Extent::Screen, "too large (16384x16385)"},
+        {"netpbm cut, at the cap", ppm(16384, 16384), Extent::TopLeft, "data ends early"},
+        {"netpbm cut, a row more", ppm(16384, 16385), Extent::TopLeft, "too large (16384x16385)"},
+        {"PNG scaled, at the cap", png(16384, 16384), Extent::Screen, "bad PNG"},
+        {"PNG scaled, a row more", png(16384, 16385), Extent::Screen, "too large (16384x16385)"},
+        {"PNG whole, at the cap", png(8192, 8192), Extent::Whole, "bad PNG"},
+        {"PNG whole, a row more", png(8192, 8193), Extent::Whole, "too large (8192x8193)"},
+        // Lossless WebP is held whole even when it is scaled.
+        {"lossless WebP scaled, at the cap", webp(8192, 8192), Extent::Screen, "bad WebP"},
+        {"lossless WebP scaled, a row more", webp(8192, 8193), Extent::Screen,
+         "too large (8192x8193)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto read = picture_import::DecodeImage(c.File, c.Reading);
+        EXPECT_FALSE(read.Ok());
+        EXPECT_NE(read.Error().find(c.Reason), std::string::npos) << read.Error();
     }
 }
 

@@ -114,11 +114,12 @@ TEST(ImageReader, EveryFormatGivesThePixels) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const picture_import::ReadResult read = picture_import::DecodeImage(c.File);
-        ASSERT_TRUE(read.Picture.has_value()) << read.Error;
-        EXPECT_EQ(read.Picture->Width, c.Want.Width);
-        EXPECT_EQ(read.Picture->Height, c.Want.Height);
-        EXPECT_TRUE(read.Picture->Pixels == c.Want.Pixels);
+        const picture_import::Result<picture_import::Image> read =
+            picture_import::DecodeImage(c.File);
+        ASSERT_TRUE(read.Ok()) << read.Error();
+        EXPECT_EQ(read->Width, c.Want.Width);
+        EXPECT_EQ(read->Height, c.Want.Height);
+        EXPECT_TRUE(read->Pixels == c.Want.Pixels);
     }
 }
 
@@ -156,9 +157,10 @@ TEST(ImageReader, DamagedFilesSayWhy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const picture_import::ReadResult read = picture_import::DecodeImage(c.File);
-        EXPECT_FALSE(read.Picture.has_value());
-        EXPECT_NE(read.Error.find(c.Reason), std::string::npos) << read.Error;
+        const picture_import::Result<picture_import::Image> read =
+            picture_import::DecodeImage(c.File);
+        EXPECT_FALSE(read.Ok());
+        EXPECT_NE(read.Error().find(c.Reason), std::string::npos) << read.Error();
     }
 }
 

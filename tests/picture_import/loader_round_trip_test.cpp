@@ -36,7 +36,9 @@ class LoaderRoundTrip : public ::testing::Test {
 
     void ExpectShown(const picture_import::IndexedImage& picture) {
         const auto bytes = picture_import::EncodePcx(picture);
-        ASSERT_EQ(picture_import::WriteFileAtomically(dir / "my.pcx", bytes), "");
+        const picture_import::Result<void> written =
+            picture_import::WriteFileAtomically(dir / "my.pcx", bytes);
+        ASSERT_TRUE(written.Ok()) << written.Error();
         testing_support::FakeHost host;
         machine::Machine m(host, dir);
         ResetProgramState();

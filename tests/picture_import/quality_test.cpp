@@ -73,9 +73,10 @@ TEST(Quality, BeatsNetpbmOnAPhotograph) {
     ScratchDir dir;
     auto q = [](const pcx_test::fs::path& p) { return "'" + p.string() + "'"; };
     ASSERT_EQ(dir.Run("convert rose: " + q(dir / "rose.ppm")).ExitCode, 0);
-    const picture_import::ReadResult rose = picture_import::ReadImage(dir / "rose.ppm");
-    ASSERT_TRUE(rose.Picture.has_value()) << rose.Error;
-    const Image reference = picture_import::FitToScreen(*rose.Picture);
+    const picture_import::Result<picture_import::Image> rose =
+        picture_import::ReadImage(dir / "rose.ppm");
+    ASSERT_TRUE(rose.Ok()) << rose.Error();
+    const Image reference = picture_import::FitToScreen(*rose);
     ASSERT_EQ(reference.Width, 616);
     ASSERT_EQ(reference.Height, 405);
     pcx_test::WriteBytes(dir / "reference.ppm", pcx_test::PpmText(reference));

@@ -219,7 +219,11 @@ inline std::optional<Image> ViaPcxToPpm(const ScratchDir& dir, const fs::path& p
         return std::nullopt;
     }
     const std::vector<std::uint8_t> bytes(r.Out.begin(), r.Out.end());
-    return picture_import::DecodeImage(bytes).Picture;
+    picture_import::Result<Image> read = picture_import::DecodeImage(bytes);
+    if (!read) {
+        return std::nullopt;
+    }
+    return std::move(*read);
 }
 
 }  // namespace pcx_test

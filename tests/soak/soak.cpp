@@ -304,9 +304,9 @@ class SoakHost : public machine::Host {
         if (!options_.LastScreen.empty()) {
             machine::Screen screen;
             machine::RenderScreen(m, screen, machine::BlinkPhase::Visible);
-            const std::string error = host::WritePalettePng(screen, options_.LastScreen);
-            if (!error.empty()) {
-                Fail(delivered_, error);
+            const result::Result<void> written = host::WritePalettePng(screen, options_.LastScreen);
+            if (!written) {
+                Fail(delivered_, written.Error());
             }
         }
         if (script_ != nullptr) {
@@ -452,7 +452,8 @@ class SoakHost : public machine::Host {
         if (const char* dump = std::getenv("AFFINE_SOAK_DUMP")) {
             machine::Screen screen;
             machine::RenderScreen(m, screen, machine::BlinkPhase::Visible);
-            host::WritePalettePng(screen, dump);
+            // A dump that cannot be written leaves the mismatch to say what failed.
+            (void)host::WritePalettePng(screen, dump);
         }
         const FrameState& f = control::CurrentFrame;
         Fail(delivered_,

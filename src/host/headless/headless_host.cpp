@@ -30,9 +30,9 @@ void HeadlessHost::WaitForInput(machine::HostView& machine) {
                 machine.Render(screen, machine::BlinkPhase::Visible);
                 char name[16];
                 std::snprintf(name, sizeof name, "%03d.png", ++snapshots_);
-                const std::string error = WritePalettePng(screen, out_dir_ / name);
-                if (!error.empty()) {
-                    std::fprintf(stderr, "affine-demo-headless: %s\n", error.c_str());
+                const result::Result<void> written = WritePalettePng(screen, out_dir_ / name);
+                if (!written) {
+                    std::fprintf(stderr, "affine-demo-headless: %s\n", written.Error().c_str());
                 }
                 break;
             }

@@ -4,11 +4,11 @@
 #pragma once
 
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "machine/machine.hpp"
+#include "result/result.hpp"
 
 namespace host::headless {
 
@@ -28,13 +28,9 @@ struct ScriptKey {
 // that a short text cannot ask for gigabytes.
 inline constexpr size_t kMaxScriptSteps = 10'000'000;
 
-// The steps in order, or the first error.
-struct KeyScript {
-    std::optional<std::vector<ScriptStep>> Steps;  // none when the script is refused
-    std::string Error;                             // names the token and its line
-};
-
-KeyScript ParseKeyScript(std::string_view text);
+// The steps in order, or the first error, which names the token and its
+// line.
+result::Result<std::vector<ScriptStep>> ParseKeyScript(std::string_view text);
 
 // The keystroke of one key token (no repeat, no snap), if it is one.
 std::optional<ScriptKey> KeyFromToken(std::string_view token);

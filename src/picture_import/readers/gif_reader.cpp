@@ -34,14 +34,14 @@ struct GifCloser {
     }
 };
 
-ReadResult Bad(int error) {
+Result<Image> Bad(int error) {
     const char* why = GifErrorString(error);
-    return Refuse(std::string("bad GIF: ") + (why != nullptr ? why : "unknown error"));
+    return Fail(std::string("bad GIF: ") + (why != nullptr ? why : "unknown error"));
 }
 
 }  // namespace
 
-ReadResult DecodeGif(std::span<const std::uint8_t> bytes, Extent extent) {
+Result<Image> DecodeGif(std::span<const std::uint8_t> bytes, Extent extent) {
     GifSource source{bytes, 0};
     int error = 0;
     std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, ReadFromMemory, &error));
@@ -49,8 +49,8 @@ ReadResult DecodeGif(std::span<const std::uint8_t> bytes, Extent extent) {
         return Bad(error);
     }
     PictureBuilder builder(extent);
-    if (std::string why = builder.Begin(gif->SWidth, gif->SHeight); !why.empty()) {
-        return Refuse(why);
+    if (Result<void> begun = builder.Begin(gif->SWidth, gif->SHeight); !begun) {
+        return Fail(begun.Error());
     }
     int transparent = NO_TRANSPARENT_COLOR;
     for (;;) {
@@ -59,7 +59,7 @@ ReadResult DecodeGif(std::span<const std::uint8_t> bytes, Extent extent) {
             return Bad(gif->Error);
         }
         if (record == TERMINATE_RECORD_TYPE) {
-            return Refuse("bad GIF: it holds no picture");
+            return Fail("bad GIF: it holds no picture");
         }
         if (record == EXTENSION_RECORD_TYPE) {
             int code = 0;
@@ -88,10 +88,10 @@ ReadResult DecodeGif(std::span<const std::uint8_t> bytes, Extent extent) {
         const GifImageDesc& frame = gif->Image;
         const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
         if (map == nullptr) {
-            return Refuse("bad GIF: the picture has no colour table");
+            return Fail("bad GIF: the picture has no colour table");
         }
         if (frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0) {
-            return Refuse("bad GIF: the first frame is empty");
+            return Fail("bad GIF: the first frame is empty");
         }
         std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
         std::vector<Rgb> row(line.size());
@@ -119,7 +119,7 @@ ReadResult DecodeGif(std::span<const std::uint8_t> bytes, Extent extent) {
                 builder.Row(frame.Top + r, row.data(), frame.Width, frame.Left);
             }
         }
-        return ReadResult{builder.Finish(), {}};
+        return builder.Finish();
     }
 }
 

@@ -23,17 +23,17 @@ struct ImageCloser {
     void operator()(heif_image* image) const { heif_image_release(image); }
 };
 
-ReadResult Bad(const heif_error& error) {
-    return Refuse(std::string("bad HEIF: ") +
-                  (error.message != nullptr ? error.message : "unknown error"));
+Result<Image> Bad(const heif_error& error) {
+    return Fail(std::string("bad HEIF: ") +
+                (error.message != nullptr ? error.message : "unknown error"));
 }
 
 }  // namespace
 
-ReadResult DecodeHeif(std::span<const std::uint8_t> bytes, Extent extent) {
+Result<Image> DecodeHeif(std::span<const std::uint8_t> bytes, Extent extent) {
     std::unique_ptr<heif_context, ContextCloser> context(heif_context_alloc());
     if (!context) {
-        return Refuse("out of memory for the HEIF reader");
+        return Fail("out of memory for the HEIF reader");
     }
     // The longest side libheif takes while it reads the file.
     constexpr int kMaxSide = 1 << (15 - kCapShift / 2);
@@ -53,9 +53,9 @@ ReadResult DecodeHeif(std::span<const std::uint8_t> bytes, Extent extent) {
     const int stated_width = heif_image_handle_get_width(handle.get());
     const int stated_height = heif_image_handle_get_height(handle.get());
     // Rotation may exchange the sides later; the number of pixels stays.
-    if (std::string why = builder.Begin(stated_width, stated_height, 1, kMaxWholePixels);
-        !why.empty()) {
-        return Refuse(why);
+    if (Result<void> begun = builder.Begin(stated_width, stated_height, 1, kMaxWholePixels);
+        !begun) {
+        return Fail(begun.Error());
     }
     // A grid picture is decoded onto a canvas of the size its grid gives,
     // not the size the file states, which is all that was checked: a few
@@ -80,11 +80,11 @@ ReadResult DecodeHeif(std::span<const std::uint8_t> bytes, Extent extent) {
         heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     if (pixels == nullptr || width <= 0 || height <= 0 ||
         heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8) {
-        return Refuse("bad HEIF: the decoder gave no 8-bit picture");
+        return Fail("bad HEIF: the decoder gave no 8-bit picture");
     }
     builder = PictureBuilder(extent);
-    if (std::string why = builder.Begin(width, height, 1, kMaxWholePixels); !why.empty()) {
-        return Refuse(why);
+    if (Result<void> begun = builder.Begin(width, height, 1, kMaxWholePixels); !begun) {
+        return Fail(begun.Error());
     }
     std::vector<Rgb> row(static_cast<std::size_t>(width));
     for (int y = 0; y < height; ++y) {
@@ -98,7 +98,7 @@ ReadResult DecodeHeif(std::span<const std::uint8_t> bytes, Extent extent) {
         }
         builder.Row(y, row.data(), width);
     }
-    return ReadResult{builder.Finish(), {}};
+    return builder.Finish();
 }
 
 }  // namespace picture_import

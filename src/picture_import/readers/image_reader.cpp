@@ -58,9 +58,9 @@ PictureKind KindOf(std::span<const std::uint8_t> bytes) {
     return PictureKind::Unknown;
 }
 
-ReadResult DecodeImage(std::span<const std::uint8_t> bytes, Extent extent) {
+Result<Image> DecodeImage(std::span<const std::uint8_t> bytes, Extent extent) {
     if (bytes.empty()) {
-        return Refuse("the file is empty");
+        return Fail("the file is empty");
     }
     switch (KindOf(bytes)) {
         case PictureKind::Png:
@@ -76,11 +76,11 @@ ReadResult DecodeImage(std::span<const std::uint8_t> bytes, Extent extent) {
         case PictureKind::Netpbm:
             return DecodeNetpbm(bytes, extent);
         case PictureKind::Pcx:
-            return Refuse("a PCX file, which the program shows as it is: nothing to convert");
+            return Fail("a PCX file, which the program shows as it is: nothing to convert");
         case PictureKind::Unknown:
             break;
     }
-    return Refuse(
+    return Fail(
         "not a picture that this program reads (PNG, JPEG, WebP, GIF, HEIC, AVIF, PBM, PGM, "
         "PPM)");
 }
@@ -102,29 +102,29 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 // could give bytes for ever. The open does not block (a FIFO opened for
 // reading waits otherwise), and the file's size and time, taken before and
 // after, tell a file that changed while it was read.
-FileBytes ReadFileBytes(const std::filesystem::path& path) {
-    FileBytes file;
+Result<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        file.Error = std::strerror(errno);
-        return file;
+        return Fail(std::strerror(errno));
     }
+    std::string error;
     struct stat before {};
     if (fstat(fd, &before) != 0) {
-        file.Error = std::strerror(errno);
+        error = std::strerror(errno);
     } else if (S_ISDIR(before.st_mode)) {
-        file.Error = std::strerror(EISDIR);
+        error = std::strerror(EISDIR);
     } else if (!S_ISREG(before.st_mode)) {
-        file.Error = S_ISFIFO(before.st_mode) ? "a FIFO, not a picture file"
-                                              : "a device, not a picture file";
+        error = S_ISFIFO(before.st_mode) ? "a FIFO, not a picture file"
+                                         : "a device, not a picture file";
     } else if (before.st_size > kMaxFileBytes) {
-        file.Error = "the file is too large (more than 2 GiB)";
+        error = "the file is too large (more than 2 GiB)";
     }
-    if (!file.Error.empty()) {
+    if (!error.empty()) {
         close(fd);
-        return file;
+        return Fail(error);
     }
-    file.Bytes.reserve(static_cast<std::size_t>(before.st_size));
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(before.st_size));
     std::uint8_t block[65536];
     bool whole = true;  // false: stopped at the first bytes of no picture
     for (;;) {
@@ -133,69 +133,64 @@ FileBytes ReadFileBytes(const std::filesystem::path& path) {
             if (errno == EINTR) {
                 continue;
             }
-            file.Error = std::strerror(errno);
+            error = std::strerror(errno);
             break;
         }
         if (n == 0) {
             break;
         }
-        if (file.Bytes.size() + static_cast<std::size_t>(n) >
-            static_cast<std::size_t>(before.st_size)) {
-            file.Error = "the file changed while it was read";
+        if (bytes.size() + static_cast<std::size_t>(n) > static_cast<std::size_t>(before.st_size)) {
+            error = "the file changed while it was read";
             break;
         }
-        file.Bytes.insert(file.Bytes.end(), block, block + n);
+        bytes.insert(bytes.end(), block, block + n);
         // The kind is told from the first bytes: a file that is no picture
         // (a film, say) is not read on to its end to be refused.
-        if (file.Bytes.size() == static_cast<std::size_t>(n) && n >= 256 &&
-            KindOf(file.Bytes) == PictureKind::Unknown) {
+        if (bytes.size() == static_cast<std::size_t>(n) && n >= 256 &&
+            KindOf(bytes) == PictureKind::Unknown) {
             whole = false;
             break;
         }
     }
     struct stat after {};
-    if (file.Error.empty() &&
-        (fstat(fd, &after) != 0 || !SameFile(before, after) ||
-         (whole && file.Bytes.size() != static_cast<std::size_t>(before.st_size)))) {
-        file.Error = "the file changed while it was read";
-    }
-    if (!file.Error.empty()) {
-        file.Bytes = {};
+    if (error.empty() && (fstat(fd, &after) != 0 || !SameFile(before, after) ||
+                          (whole && bytes.size() != static_cast<std::size_t>(before.st_size)))) {
+        error = "the file changed while it was read";
     }
     close(fd);
-    return file;
-}
-
-ReadResult ReadImage(const std::filesystem::path& path, Extent extent) {
-    const FileBytes file = ReadFileBytes(path);
-    if (!file.Error.empty()) {
-        return Refuse(file.Error);
+    if (!error.empty()) {
+        return Fail(error);
     }
-    return DecodeImage(file.Bytes, extent);
+    return bytes;
 }
 
-PcxResult MakePcx(std::span<const std::uint8_t> bytes, const ConvertOptions& options,
-                  bool pcx_as_is) {
+Result<Image> ReadImage(const std::filesystem::path& path, Extent extent) {
+    const Result<std::vector<std::uint8_t>> file = ReadFileBytes(path);
+    if (!file) {
+        return Fail(file.Error());
+    }
+    return DecodeImage(*file, extent);
+}
+
+Result<std::vector<std::uint8_t>> MakePcx(std::span<const std::uint8_t> bytes,
+                                          const ConvertOptions& options, bool pcx_as_is) {
     if (pcx_as_is && KindOf(bytes) == PictureKind::Pcx) {
-        return PcxResult{{bytes.begin(), bytes.end()}, {}};
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
     }
-    const ReadResult read = DecodeImage(bytes, ExtentFor(options));
-    if (!read.Picture) {
-        return PcxResult{{}, read.Error};
+    const Result<Image> read = DecodeImage(bytes, ExtentFor(options));
+    if (!read) {
+        return Fail(read.Error());
     }
-    return PcxResult{ConvertToPcx(*read.Picture, options), {}};
+    return ConvertToPcx(*read, options);
 }
 
-PcxResult ReadAsPcx(const std::filesystem::path& path, const ConvertOptions& options,
-                    bool pcx_as_is) {
-    FileBytes file = ReadFileBytes(path);
-    if (!file.Error.empty()) {
-        return PcxResult{{}, file.Error};
+Result<std::vector<std::uint8_t>> ReadAsPcx(const std::filesystem::path& path,
+                                            const ConvertOptions& options, bool pcx_as_is) {
+    Result<std::vector<std::uint8_t>> file = ReadFileBytes(path);
+    if (!file || (pcx_as_is && KindOf(*file) == PictureKind::Pcx)) {
+        return file;
     }
-    if (pcx_as_is && KindOf(file.Bytes) == PictureKind::Pcx) {
-        return PcxResult{std::move(file.Bytes), {}};
-    }
-    return MakePcx(file.Bytes, options, pcx_as_is);
+    return MakePcx(*file, options, pcx_as_is);
 }
 
 }  // namespace picture_import

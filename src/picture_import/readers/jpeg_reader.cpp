@@ -100,7 +100,7 @@ bool DecodeRows(jpeg_decompress_struct* info, ErrorManager* errors,
     jpeg_mem_src(info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_save_markers(info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(info, TRUE);
-    *refused = builder->Begin(info->image_width, info->image_height, OrientationOf(*info));
+    *refused = builder->Begin(info->image_width, info->image_height, OrientationOf(*info)).Error();
     if (!refused->empty()) {
         return false;
     }
@@ -164,7 +164,7 @@ bool DecodeRows(jpeg_decompress_struct* info, ErrorManager* errors,
 
 }  // namespace
 
-ReadResult DecodeJpeg(std::span<const std::uint8_t> bytes, Extent extent) {
+Result<Image> DecodeJpeg(std::span<const std::uint8_t> bytes, Extent extent) {
     jpeg_decompress_struct info{};
     ErrorManager errors{};
     info.err = jpeg_std_error(&errors.Base);
@@ -177,12 +177,12 @@ ReadResult DecodeJpeg(std::span<const std::uint8_t> bytes, Extent extent) {
     const bool ok = DecodeRows(&info, &errors, bytes, &builder, &samples, &row, &refused);
     jpeg_destroy_decompress(&info);
     if (!refused.empty()) {
-        return Refuse(refused);
+        return Fail(refused);
     }
     if (!ok) {
-        return Refuse(std::string("bad JPEG: ") + errors.Message);
+        return Fail(std::string("bad JPEG: ") + errors.Message);
     }
-    return ReadResult{builder.Finish(), {}};
+    return builder.Finish();
 }
 
 }  // namespace picture_import

@@ -55,7 +55,7 @@ std::uint8_t ToByte(long long sample, long long maxval) {
 
 }  // namespace
 
-ReadResult DecodeNetpbm(std::span<const std::uint8_t> bytes, Extent extent) {
+Result<Image> DecodeNetpbm(std::span<const std::uint8_t> bytes, Extent extent) {
     const int kind = bytes[1] - '0';
     NetpbmCursor in{bytes, 2};
     const long long width = in.Number();
@@ -63,16 +63,16 @@ ReadResult DecodeNetpbm(std::span<const std::uint8_t> bytes, Extent extent) {
     const bool bitmap = kind == 1 || kind == 4;
     const long long maxval = bitmap ? 1 : in.Number();
     if (width < 0 || height < 0 || maxval < 0) {
-        return Refuse("the netpbm header is incomplete or malformed");
+        return Fail("the netpbm header is incomplete or malformed");
     }
     if (maxval < 1 || maxval > 65535) {
-        return Refuse("the netpbm maxval " + std::to_string(maxval) + " is not within 1..65535");
+        return Fail("the netpbm maxval " + std::to_string(maxval) + " is not within 1..65535");
     }
     const bool raw = kind >= 4;
     if (raw) {
         // Exactly one white-space byte separates the header from the samples.
         if (in.AtEnd()) {
-            return Refuse("the picture data is missing");
+            return Fail("the picture data is missing");
         }
         ++in.Position;
     }
@@ -90,11 +90,11 @@ ReadResult DecodeNetpbm(std::span<const std::uint8_t> bytes, Extent extent) {
     // is left to Begin to name.
     const bool within_caps = width > 0 && height > 0 && width <= kMaxPixels / height;
     if (within_caps && bytes.size() - in.Position < needed) {
-        return Refuse("the picture data ends early");
+        return Fail("the picture data ends early");
     }
     PictureBuilder builder(extent);
-    if (std::string why = builder.Begin(width, height); !why.empty()) {
-        return Refuse(why);
+    if (Result<void> begun = builder.Begin(width, height); !begun) {
+        return Fail(begun.Error());
     }
 
     std::vector<Rgb> row(static_cast<std::size_t>(width));
@@ -108,8 +108,8 @@ ReadResult DecodeNetpbm(std::span<const std::uint8_t> bytes, Extent extent) {
             } else if (kind == 1) {
                 in.SkipSpaceAndComments();
                 if (in.Peek() != '0' && in.Peek() != '1') {
-                    return Refuse(in.AtEnd() ? "the picture data ends early"
-                                             : "the PBM data holds something other than 0 and 1");
+                    return Fail(in.AtEnd() ? "the picture data ends early"
+                                           : "the PBM data holds something other than 0 and 1");
                 }
                 sample[0] = in.Peek() == '0' ? 1 : 0;
                 ++in.Position;
@@ -124,12 +124,12 @@ ReadResult DecodeNetpbm(std::span<const std::uint8_t> bytes, Extent extent) {
                     } else {
                         value = in.Number();
                         if (value < 0) {
-                            return Refuse(in.AtEnd() ? "the picture data ends early"
-                                                     : "the picture data is malformed");
+                            return Fail(in.AtEnd() ? "the picture data ends early"
+                                                   : "the picture data is malformed");
                         }
                     }
                     if (value > maxval) {
-                        return Refuse("a sample exceeds the maxval " + std::to_string(maxval));
+                        return Fail("a sample exceeds the maxval " + std::to_string(maxval));
                     }
                     sample[c] = value;
                 }
@@ -141,7 +141,7 @@ ReadResult DecodeNetpbm(std::span<const std::uint8_t> bytes, Extent extent) {
         }
         builder.Row(y, row.data(), static_cast<int>(width));
     }
-    return ReadResult{builder.Finish(), {}};
+    return builder.Finish();
 }
 
 }  // namespace picture_import

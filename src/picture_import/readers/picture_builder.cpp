@@ -56,17 +56,17 @@ Image Upright(const Image& stored, int orientation) {
 
 }  // namespace
 
-std::string PictureBuilder::Begin(long long width, long long height, int orientation,
-                                  long long max_pixels) {
+Result<void> PictureBuilder::Begin(long long width, long long height, int orientation,
+                                   long long max_pixels) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     if (width <= 0 || height <= 0) {
-        return "the picture is empty (" + size + ")";
+        return Fail("the picture is empty (" + size + ")");
     }
     if (extent_ == Extent::Whole) {
         max_pixels = std::min(max_pixels, kMaxWholePixels);
     }
     if (width > max_pixels / height) {
-        return "the picture is too large (" + size + ")";
+        return Fail("the picture is too large (" + size + ")");
     }
     orientation_ = orientation >= 1 && orientation <= 8 ? orientation : 1;
     stored_ = {static_cast<int>(width), static_cast<int>(height)};

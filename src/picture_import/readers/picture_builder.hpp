@@ -4,8 +4,6 @@
 // the result upright by the file's orientation at the end, when it is small.
 #pragma once
 
-#include <string>
-
 #include "picture_import/picture_import.hpp"
 
 namespace picture_import {
@@ -15,10 +13,10 @@ class PictureBuilder {
     explicit PictureBuilder(Extent extent) : extent_(extent) {}
 
     // The picture as stored and the EXIF orientation (1..8; anything else
-    // counts as 1) that stands it upright. An empty string, or why the
-    // picture is refused: empty, or more than max_pixels.
-    std::string Begin(long long width, long long height, int orientation = 1,
-                      long long max_pixels = kMaxPixels);
+    // counts as 1) that stands it upright. Fails when the picture is
+    // empty or has more than max_pixels.
+    Result<void> Begin(long long width, long long height, int orientation = 1,
+                       long long max_pixels = kMaxPixels);
 
     // The least size, as stored, that rows may come at and still give the
     // same result: a decoder that can scale down while decoding picks the
@@ -59,9 +57,5 @@ inline std::uint8_t OverBlack(std::uint8_t value, std::uint8_t alpha) {
 
 // RGBA bytes to pixels, alpha over black.
 void RgbaToRgb(const std::uint8_t* rgba, int count, Rgb* out);
-
-inline ReadResult Refuse(std::string why) {
-    return ReadResult{std::nullopt, std::move(why)};
-}
 
 }  // namespace picture_import

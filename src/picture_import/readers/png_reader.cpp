@@ -50,7 +50,7 @@ bool DecodeRows(png_structp png, png_infop info, PictureBuilder* builder,
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
-    *refused = builder->Begin(width, height);
+    *refused = builder->Begin(width, height).Error();
     if (!refused->empty()) {
         return false;
     }
@@ -110,20 +110,20 @@ bool ChunksFit(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-ReadResult DecodePng(std::span<const std::uint8_t> bytes, Extent extent) {
+Result<Image> DecodePng(std::span<const std::uint8_t> bytes, Extent extent) {
     if (!ChunksFit(bytes)) {
-        return Refuse("bad PNG: the picture data ends early");
+        return Fail("bad PNG: the picture data ends early");
     }
     PngSource source{bytes, 0, {}};
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, KeepError, IgnoreWarning);
     if (png == nullptr) {
-        return Refuse("out of memory for the PNG reader");
+        return Fail("out of memory for the PNG reader");
     }
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        return Refuse("out of memory for the PNG reader");
+        return Fail("out of memory for the PNG reader");
     }
     png_set_read_fn(png, &source, ReadFromMemory);
     PictureBuilder builder(extent);
@@ -133,12 +133,12 @@ ReadResult DecodePng(std::span<const std::uint8_t> bytes, Extent extent) {
     const bool ok = DecodeRows(png, info, &builder, &rgba, &row, &refused);
     png_destroy_read_struct(&png, &info, nullptr);
     if (!refused.empty()) {
-        return Refuse(refused);
+        return Fail(refused);
     }
     if (!ok) {
-        return Refuse(std::string("bad PNG: ") + source.Error);
+        return Fail(std::string("bad PNG: ") + source.Error);
     }
-    return ReadResult{builder.Finish(), {}};
+    return builder.Finish();
 }
 
 }  // namespace picture_import

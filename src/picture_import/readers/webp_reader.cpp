@@ -17,8 +17,8 @@ namespace picture_import {
 
 namespace {
 
-ReadResult Bad(const char* what) {
-    return Refuse(std::string("bad WebP: ") + what);
+Result<Image> Bad(const char* what) {
+    return Fail(std::string("bad WebP: ") + what);
 }
 
 const char* StatusText(VP8StatusCode status) {
@@ -48,7 +48,7 @@ struct AnimationCloser {
     void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
 };
 
-ReadResult FirstFrame(std::span<const std::uint8_t> bytes, Extent extent) {
+Result<Image> FirstFrame(std::span<const std::uint8_t> bytes, Extent extent) {
     const WebPData data{bytes.data(), bytes.size()};
     WebPAnimDecoderOptions options;
     if (!WebPAnimDecoderOptionsInit(&options)) {
@@ -63,9 +63,9 @@ ReadResult FirstFrame(std::span<const std::uint8_t> bytes, Extent extent) {
         return Bad("the header is broken");
     }
     PictureBuilder builder(extent);
-    if (std::string why = builder.Begin(features.width, features.height, 1, kMaxWholePixels);
-        !why.empty()) {
-        return Refuse(why);
+    if (Result<void> begun = builder.Begin(features.width, features.height, 1, kMaxWholePixels);
+        !begun) {
+        return Fail(begun.Error());
     }
     std::unique_ptr<WebPAnimDecoder, AnimationCloser> decoder(WebPAnimDecoderNew(&data, &options));
     if (!decoder) {
@@ -81,12 +81,12 @@ ReadResult FirstFrame(std::span<const std::uint8_t> bytes, Extent extent) {
         return Bad("the first frame is broken");
     }
     AddRgbaRows(builder, canvas, features.width, features.height, features.width * 4);
-    return ReadResult{builder.Finish(), {}};
+    return builder.Finish();
 }
 
 }  // namespace
 
-ReadResult DecodeWebp(std::span<const std::uint8_t> bytes, Extent extent) {
+Result<Image> DecodeWebp(std::span<const std::uint8_t> bytes, Extent extent) {
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) {
         return Bad("the decoder does not start");
@@ -100,10 +100,10 @@ ReadResult DecodeWebp(std::span<const std::uint8_t> bytes, Extent extent) {
     }
     const bool held_whole = config.input.format != 1 || config.input.has_alpha;
     PictureBuilder builder(extent);
-    if (std::string why = builder.Begin(config.input.width, config.input.height, 1,
-                                        held_whole ? kMaxWholePixels : kMaxPixels);
-        !why.empty()) {
-        return Refuse(why);
+    if (Result<void> begun = builder.Begin(config.input.width, config.input.height, 1,
+                                           held_whole ? kMaxWholePixels : kMaxPixels);
+        !begun) {
+        return Fail(begun.Error());
     }
     const Size wanted = builder.Wanted();
     const int width = std::min(config.input.width, 2 * wanted.Width);
@@ -123,7 +123,7 @@ ReadResult DecodeWebp(std::span<const std::uint8_t> bytes, Extent extent) {
     AddRgbaRows(builder, config.output.u.RGBA.rgba, config.output.width, config.output.height,
                 config.output.u.RGBA.stride);
     WebPFreeDecBuffer(&config.output);
-    return ReadResult{builder.Finish(), {}};
+    return builder.Finish();
 }
 
 }  // namespace picture_import

@@ -215,10 +215,10 @@ int main(int argc, char** argv) {
         std::fputs("usage: affine-demo-picture OUTPUT\n", stderr);
         return 64;
     }
-    const std::string error = picture_import::WriteFileAtomically(
+    const picture_import::Result<void> written = picture_import::WriteFileAtomically(
         argv[1], picture_import::EncodePcx(demo::DrawDemoPicture()));
-    if (!error.empty()) {
-        std::fprintf(stderr, "affine-demo-picture: %s\n", error.c_str());
+    if (!written) {
+        std::fprintf(stderr, "affine-demo-picture: %s\n", written.Error().c_str());
         return 1;
     }
     return 0;

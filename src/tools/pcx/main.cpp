@@ -75,14 +75,15 @@ int main(int argc, char** argv) {
     const std::string& input = files[0];
     const std::string output = files.size() == 2 ? files[1] : "my.pcx";
 
-    const picture_import::PcxResult pcx = picture_import::ReadAsPcx(input, options, false);
-    if (!pcx.Error.empty()) {
-        std::fprintf(stderr, "affine-demo-pcx: %s: %s\n", input.c_str(), pcx.Error.c_str());
+    const picture_import::Result<std::vector<uint8_t>> pcx =
+        picture_import::ReadAsPcx(input, options, false);
+    if (!pcx) {
+        std::fprintf(stderr, "affine-demo-pcx: %s: %s\n", input.c_str(), pcx.Error().c_str());
         return kFailure;
     }
-    const std::string error = picture_import::WriteFileAtomically(output, pcx.Bytes);
-    if (!error.empty()) {
-        std::fprintf(stderr, "affine-demo-pcx: %s\n", error.c_str());
+    const picture_import::Result<void> written = picture_import::WriteFileAtomically(output, *pcx);
+    if (!written) {
+        std::fprintf(stderr, "affine-demo-pcx: %s\n", written.Error().c_str());
         return kFailure;
     }
     return 0;
