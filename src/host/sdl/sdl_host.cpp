@@ -112,6 +112,11 @@ int SdlHost::WaitTimeout(const machine::HostView& machine) const {
     return timeout;
 }
 
+bool SdlHost::UpdateOverlay() {
+    const control::Status status = control::CurrentStatus();
+    return window_.SetOverlay(pointer_.OverlayFor(FrameOf(status), status.InKeyLoop));
+}
+
 void SdlHost::TakePointer(const SDL_Event& event) {
     const control::Status status = control::CurrentStatus();
     pointer_.Take(event, window_, screen_, FrameOf(status), status.InKeyLoop);
@@ -149,10 +154,7 @@ void SdlHost::WaitForInput(machine::HostView& machine) {
             idle_logged_ = false;
             return;
         }
-        {
-            const control::Status status = control::CurrentStatus();
-            window_.SetOverlay(pointer_.OverlayFor(FrameOf(status), status.InKeyLoop));
-        }
+        UpdateOverlay();
         Present(machine);
         if (title_until_ticks_ != 0 && SDL_GetTicks64() >= title_until_ticks_) {
             title_until_ticks_ = 0;
@@ -175,7 +177,8 @@ void SdlHost::WaitForInput(machine::HostView& machine) {
             idle_logged_ = false;
             return;
         }
-        if (pointer_.Pending()) {
+        if (pointer_.Pending() || UpdateOverlay()) {
+            // Keys to work out, or handles to show or hide first.
             continue;
         }
         audio_.Rest();

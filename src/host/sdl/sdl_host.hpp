@@ -93,6 +93,9 @@ class SdlHost : public machine::Host {
     // Milliseconds until something on the screen changes by itself, or -1.
     int WaitTimeout(const machine::HostView& machine) const;
     void TakePointer(const SDL_Event& event);
+    // The handles over the screen as the pointer asks now; true when that
+    // changed what the window should show.
+    bool UpdateOverlay();
     // Hands the machine the next key of a gesture, if there is one.
     bool DeliverGestureKey(machine::HostView& machine);
 

@@ -491,11 +491,13 @@ Window::ScreenSpot Window::SpotOf(int window_x, int window_y, const machine::Scr
     return {x, y, static_cast<double>(t.w) / screen.Width / units_x};
 }
 
-void Window::SetOverlay(const std::optional<Overlay>& overlay) {
-    if (overlay != overlay_) {
-        overlay_ = overlay;
-        repaint_ = true;
+bool Window::SetOverlay(const std::optional<Overlay>& overlay) {
+    if (overlay == overlay_) {
+        return false;
     }
+    overlay_ = overlay;
+    repaint_ = true;
+    return true;
 }
 
 }  // namespace host::sdl

@@ -97,8 +97,9 @@ class Window {
         double UnitsPerPixel;
     };
     ScreenSpot SpotOf(int window_x, int window_y, const machine::Screen& screen) const;
-    // Drawn over the screen from the next present on; none: nothing.
-    void SetOverlay(const std::optional<Overlay>& overlay);
+    // Drawn over the screen from the next present on; none: nothing. True
+    // when it differs from what was set before.
+    bool SetOverlay(const std::optional<Overlay>& overlay);
 
   private:
     // A picture composed at the window's output size, and what it shows.
