@@ -39,8 +39,12 @@ void Pointer::Take(const SDL_Event& event, const Window& window, const machine::
     };
     switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
-            if (event.button.button == SDL_BUTTON_LEFT && !button_down_) {
+            if (event.button.button == SDL_BUTTON_LEFT) {
                 spot(event.button.x, event.button.y);
+                if (button_down_) {
+                    // The release went astray: what it held is let go.
+                    pointers_.CancelAll();
+                }
                 button_down_ = true;
                 // Held outside the window the drag goes on.
                 SDL_CaptureMouse(SDL_TRUE);
@@ -69,6 +73,11 @@ void Pointer::Take(const SDL_Event& event, const Window& window, const machine::
             if (event.window.event == SDL_WINDOWEVENT_ENTER) {
                 in_window_ = true;
                 moves_since_enter_ = 0;
+            } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && button_down_) {
+                // Another window took the mouse: the drag ends where it is.
+                button_down_ = false;
+                SDL_CaptureMouse(SDL_FALSE);
+                pointers_.CancelAll();
             } else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
                 in_window_ = false;
                 hovered_ = gestures::Part::None;
