@@ -621,7 +621,7 @@ async function main() {
     await run(options.converter, [png, path.join(converted, 'my.pcx')]);
     const pcxDir = scratch();
     const pcx = path.join(pcxDir, 'plain.pcx');
-    await run(options.converter, ['--no-scale', '--no-dither', png, pcx]);
+    await run(options.converter, ['--no-scale', '--no-dither', '--no-pad', png, pcx]);
     fs.copyFileSync(pcx, path.join(pcxDir, 'my.pcx'));
     const nativeOf = async (keys, directory) => {
       const script = path.join(scratch(), 'picture.keys');

@@ -6,9 +6,9 @@
 // 616x432, the part of the 640x480 screen that the program's loader shows
 // from (24, 48) on; ChoosePalette picks 16 of the 64 colours the screen can
 // show; Quantize maps every pixel to one of them, with error diffusion if
-// asked; EncodePcx writes the four-plane run-length file. Convert runs the
-// middle steps in that order; ConvertToPcx all of them, giving the file's
-// bytes.
+// asked; PadToScreen centres the result on the whole 616x432 in colour 0;
+// EncodePcx writes the four-plane run-length file. Convert runs the middle
+// steps in that order; ConvertToPcx all of them, giving the file's bytes.
 #pragma once
 
 #include <array>
@@ -135,9 +135,18 @@ Palette ChoosePalette(const Image& picture);
 // the colour nearest in linear light to what it is owed.
 IndexedImage Quantize(const Image& picture, const Palette& palette, bool dither);
 
+// The picture centred on 616x432 of colour 0 (a side already that long or
+// longer stays as it is). The loader changes only the rows and columns that
+// a file covers, so a picture that fills the area replaces whatever was
+// shown before it, while the picture itself keeps every pixel and colour.
+IndexedImage PadToScreen(const IndexedImage& picture);
+
+// Every caller that passes no options (the hosts' served pictures, the web
+// page's, the command's defaults) gets the same file.
 struct ConvertOptions {
     bool FitScale = true;  // false: crop to 616x432 instead
     bool Dither = true;
+    bool Pad = true;  // PadToScreen; false: the file holds the picture alone
 };
 IndexedImage Convert(const Image& picture, const ConvertOptions& options);
 
