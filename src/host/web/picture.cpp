@@ -1,31 +1,63 @@
 #include "host/web/picture.hpp"
 
 #include "picture_import/convert/convert.hpp"
+#include "picture_import/kinds/kinds.hpp"
 
 namespace host::web {
 
 namespace {
-// As many pixels as the converter's own readers take.
-constexpr long long kMaxPixels = 1LL << 26;
+
+// Telling a HEIF picture from a film in the same container takes libheif:
+// the browser tries every such file, and says so when it cannot read it.
+bool MayBeHeif(std::span<const std::uint8_t>) {
+    return true;
+}
+
 }  // namespace
 
-Conversion PcxFromRgba(const uint8_t* rgba, int width, int height) {
-    if (width < 1 || height < 1) {
-        return result::Fail("the picture is empty");
+FileVerdict JudgeFile(std::span<const std::uint8_t> bytes) {
+    using picture_import::PictureKind;
+    using Action = FileVerdict::Action;
+    if (bytes.empty()) {
+        return {Action::Refuse, 0, picture_import::kEmptyFile};
     }
-    if (static_cast<long long>(width) * height > kMaxPixels) {
-        return result::Fail("the picture has more than 2^26 pixels");
+    switch (picture_import::KindFrom(bytes, MayBeHeif)) {
+        case PictureKind::Pcx:
+            return {Action::Serve, 0, {}};
+        case PictureKind::Unknown:
+            return {Action::Refuse, 0, picture_import::kNotAPicture};
+        case PictureKind::Jpeg:
+            if (result::Result<void> whole = picture_import::JpegComplete(bytes); !whole) {
+                return {Action::Refuse, 0, whole.Error()};
+            }
+            break;
+        case PictureKind::Heif:
+            // Its reader holds the whole picture.
+            return {Action::Decode, picture_import::kMaxWholePixels, {}};
+        default:
+            break;
     }
-    picture_import::Image picture;
-    picture.Width = width;
-    picture.Height = height;
-    picture.Pixels.resize(static_cast<size_t>(width) * height);
-    for (size_t i = 0; i < picture.Pixels.size(); ++i) {
-        const uint8_t* p = rgba + i * 4;
-        auto over_black = [&](uint8_t c) { return static_cast<uint8_t>((c * p[3] + 127) / 255); };
-        picture.Pixels[i] = {over_black(p[0]), over_black(p[1]), over_black(p[2])};
+    // The readers of WebP hold a lossless or animated picture whole, and
+    // cap it at kMaxWholePixels; telling those apart takes libwebp, so the
+    // page holds every WebP to the readers' larger cap.
+    return {Action::Decode, picture_import::kMaxPixels, {}};
+}
+
+long long WholePixels() {
+    return picture_import::kMaxWholePixels;
+}
+
+result::Result<void> CheckDecodedSize(int width, int height, long long max_pixels) {
+    return picture_import::CheckSize(width, height, max_pixels);
+}
+
+Conversion PcxFromRgba(const std::uint8_t* rgba, int width, int height) {
+    const result::Result<picture_import::Image> picture =
+        picture_import::FromRgba(rgba, width, height);
+    if (!picture) {
+        return result::Fail(picture.Error());
     }
-    return picture_import::ConvertToPcx(picture);
+    return picture_import::ConvertToPcx(*picture);
 }
 
 }  // namespace host::web

@@ -1,418 +1,47 @@
-// The page around the program: the screen on the canvas, scaled to fit;
-// keys from the keyboard and the on-screen keys; the beep; pictures opened
-// or dropped; the screenshot; fullscreen; the state that tests read.
-//
-// Keys go to the host (WebKeyDown in main.cpp), which queues them; a
-// program asleep in its key wait is woken right after, with no compiled
-// code on the stack, as ASYNCIFY requires.
-'use strict';
-
+// The page around the program, put together from its parts, each a script
+// of its own, loaded in this order:
+//   protocol.js  the values the page and the program exchange (generated)
+//   png.js       the screenshot as a palette PNG
+//   state.js     what the page shows of its state, and what tests read
+//   program.js   the program's calls and its sleeps
+//   screen.js    the screen on the canvas, scaled to fit; fullscreen
+//   audio.js     the beep
+//   keys.js      keys from the keyboard
+//   touch.js     the on-screen keys
+//   pictures.js  pictures opened or dropped
+// and this glue: the end of a run and Start again, the Screenshot button,
+// the program's console, and AffinePage, the one object that library.js
+// hands the host's calls (page_calls.hpp) to.
 var AffinePage = (function () {
-  const body = document.body;
-  const canvas = document.getElementById('screen');
-  const context = canvas.getContext('2d', { alpha: false });
-  const stage = document.getElementById('stage');
-  const statusLine = document.getElementById('status');
-  let ready = false;
-  let wakeKey = null;  // wakes the program's key wait
-  let wakeTimer = 0;
-  let wakeRestart = null;  // starts a new run
-  const shiftHeld = new Set();  // 'ShiftLeft', 'ShiftRight'
-  let touchShift = false;
-  let audio = null;
-  let tone = null;  // { hz, oscillator, gain, start }
-  let audioIdleTimer = 0;
+  'use strict';
+
+  const endedBox = document.getElementById('ended');
   let screenshots = 0;
 
-  // What tests (and the curious) read.
-  const demo = {
-    tones: [],
-    get keysQueued() { return ready ? Module._WebKeysQueued() : 0; },
-    screenshotPng: screenshotPng,
-  };
-  window.affineDemo = demo;
-
-  function setState(state) {
-    if (body.dataset.state !== state) {
-      body.dataset.state = state;
-    }
+  function screenshotPng() {
+    return AffinePng.palettePng(AffineProgram.screenshot());
   }
 
-  function say(text, isError) {
-    statusLine.textContent = text;
-    statusLine.classList.toggle('error', !!isError);
-  }
+  AffineState.provide({ keysQueued: AffineProgram.keysQueued, screenshotPng: screenshotPng });
 
-  // ---- the screen: #screen holds it pixel for pixel (what screenshots and
-  // tests read); #view shows it, scaled to fit.
-  // rgba: the whole screen; only its rows firstRow.. firstRow + rowCount - 1
-  // changed.
-  function present(rgba, width, height, firstRow, rowCount) {
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
-      layout();
-    }
-    const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
-    context.putImageData(new ImageData(pixels, width, height), 0, 0, 0, firstRow, width, rowCount);
-    showSoon();
-  }
-
-  // The largest 4:3 area that fits, in the display's own pixels, both modes
-  // alike (text's 720x400 has narrow pixels), letterboxed in black. The
-  // screen is first enlarged by whole numbers to at least that size, every
-  // pixel a block of the same size, then brought to it in one smooth step:
-  // no column or row of the screen is dropped or doubled, so thin strokes
-  // of letters survive any scale, and edges stay sharp.
-  const view = document.getElementById('view');
-  const viewContext = view.getContext('2d', { alpha: false });
-  const prescaled = document.createElement('canvas');
-  const prescaledContext = prescaled.getContext('2d', { alpha: false });
-  let showing = 0;
-
-  function layout() {
-    const ratio = window.devicePixelRatio || 1;
-    const unit = Math.max(1, Math.floor(Math.min(stage.clientWidth * ratio / 4,
-                                                 stage.clientHeight * ratio / 3)));
-    if (view.width !== unit * 4 || view.height !== unit * 3) {
-      view.width = unit * 4;
-      view.height = unit * 3;
-    }
-    view.style.width = view.width / ratio + 'px';
-    view.style.height = view.height / ratio + 'px';
-    show();
-  }
-  window.addEventListener('resize', layout);
-  document.addEventListener('fullscreenchange', layout);
-  new ResizeObserver(layout).observe(stage);
-
-  // At most once a frame, however many rows the program changes.
-  function showSoon() {
-    if (showing === 0) {
-      showing = requestAnimationFrame(show);
-    }
-  }
-
-  function show() {
-    cancelAnimationFrame(showing);
-    showing = 0;
-    const across = Math.max(1, Math.ceil(view.width / canvas.width));
-    const down = Math.max(1, Math.ceil(view.height / canvas.height));
-    let source = canvas;
-    if (canvas.width * across !== view.width || canvas.height * down !== view.height) {
-      if (prescaled.width !== canvas.width * across ||
-          prescaled.height !== canvas.height * down) {
-        prescaled.width = canvas.width * across;
-        prescaled.height = canvas.height * down;
-      }
-      prescaledContext.imageSmoothingEnabled = false;
-      prescaledContext.drawImage(canvas, 0, 0, prescaled.width, prescaled.height);
-      source = prescaled;
-    }
-    // Linear from the enlarged screen; where the page is smaller than the
-    // screen itself, an average that takes in every pixel.
-    viewContext.imageSmoothingEnabled = source !== canvas;
-    viewContext.imageSmoothingQuality =
-      canvas.width > view.width || canvas.height > view.height ? 'high' : 'low';
-    viewContext.drawImage(source, 0, 0, view.width, view.height);
-  }
-
-  // ---- waking the program
-  function sleepUntilKey(wakeUp, timeoutMs) {
-    wakeKey = wakeUp;
-    setState('waiting');
-    if (timeoutMs >= 0) {
-      wakeTimer = setTimeout(wake, timeoutMs);
-    }
-  }
-
-  function wake() {
-    if (wakeKey === null) {
-      return;  // busy: it takes the queued keys when it next waits
-    }
-    const wakeUp = wakeKey;
-    wakeKey = null;
-    clearTimeout(wakeTimer);
-    setState('running');
-    wakeUp();
-  }
-
-  function sleepUntilRestart(wakeUp) {
-    wakeRestart = wakeUp;
+  function ended(exitCode) {
+    AffineState.set('ended:' + exitCode);
+    document.getElementById('exit-status').textContent = String(exitCode);
+    endedBox.hidden = false;
   }
 
   function restart() {
-    if (wakeRestart === null) {
+    if (!AffineProgram.restartPending()) {
       return;
     }
-    const wakeUp = wakeRestart;
-    wakeRestart = null;
-    document.getElementById('ended').hidden = true;
-    setState('running');
-    wakeUp();
+    endedBox.hidden = true;
+    AffineProgram.restart();
   }
   document.getElementById('restart').addEventListener('click', restart);
 
-  function ended(exitCode) {
-    setState('ended:' + exitCode);
-    document.getElementById('exit-status').textContent = String(exitCode);
-    document.getElementById('ended').hidden = false;
-  }
-
-  // ---- keys
-  // shiftFlags: the Shift keys held as the key went down (left 2, right 1).
-  function sendKey(code, modifiers, shiftFlags) {
-    if (!ready) {
-      return false;
-    }
-    const taken = Module.ccall('WebKeyDown', 'number', ['string', 'number', 'number'],
-                               [code, modifiers, shiftFlags]);
-    if (taken) {
-      wake();
-    }
-    return taken !== 0;
-  }
-
-  function modifiersOf(event) {
-    return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
-           (event.getModifierState('NumLock') ? 8 : 0) |
-           (event.getModifierState('CapsLock') ? 16 : 0);
-  }
-
-  window.addEventListener('keydown', function (event) {
-    startAudio();
-    if (event.code === 'ShiftLeft' || event.code === 'ShiftRight') {
-      shiftHeld.add(event.code);
-    }
-    if (event.altKey && (event.code === 'Enter' || event.code === 'NumpadEnter')) {
-      event.preventDefault();
-      if (!event.repeat) {
-        toggleFullscreen();
-      }
-      return;
-    }
-    if (wakeRestart !== null) {
-      if (event.code === 'Enter' || event.code === 'NumpadEnter') {
-        event.preventDefault();
-        restart();
-      }
-      return;
-    }
-    // The browser keeps fullscreen (F11), its tools (F12) and whatever
-    // comes with the system key.
-    if (event.metaKey || event.code === 'F11' || event.code === 'F12' ||
-        event.target === document.getElementById('open-picture')) {
-      return;
-    }
-    const breakKey = event.ctrlKey && (event.code === 'Pause' || event.code === 'ScrollLock');
-    if (sendKey(event.code, modifiersOf(event), shiftFlags()) &&
-        (breakKey || !(event.ctrlKey || event.altKey))) {
-      // The browser's own shortcuts (Ctrl+R, Ctrl+L, Alt+Left...) still work.
-      event.preventDefault();
-    }
-  }, true);
-  window.addEventListener('keyup', function (event) {
-    shiftHeld.delete(event.code);
-  }, true);
-  window.addEventListener('blur', function () { shiftHeld.clear(); });
-
-  function shiftFlags() {
-    return (shiftHeld.has('ShiftLeft') ? 2 : 0) | (shiftHeld.has('ShiftRight') ? 1 : 0);
-  }
-
-  // ---- on-screen keys: the same keystrokes as the keys they name. Shift
-  // stays held until the next key.
-  const touchCodes = {
-    Left: 'ArrowLeft', Right: 'ArrowRight', Up: 'ArrowUp', Down: 'ArrowDown',
-    PgUp: 'PageUp', PgDn: 'PageDown', Enter: 'Enter', Space: 'Space', Esc: 'Escape',
-    AnyKey: 'KeyX',
-  };
-  const touchShiftButton = document.querySelector('#touch-keys [data-key="Shift"]');
-  function setTouchShift(on) {
-    touchShift = on;
-    touchShiftButton.setAttribute('aria-pressed', on ? 'true' : 'false');
-  }
-  document.getElementById('touch-keys').addEventListener('click', function (event) {
-    const button = event.target.closest('button[data-key]');
-    if (!button) {
-      return;
-    }
-    startAudio();
-    const key = button.dataset.key;
-    if (key === 'Shift') {
-      setTouchShift(!touchShift);
-      return;
-    }
-    if (wakeRestart !== null) {
-      if (key === 'Enter') {
-        restart();
-      }
-      return;
-    }
-    const shift = touchShift;
-    setTouchShift(false);
-    sendKey(touchCodes[key], shift ? 1 : 0, shift ? 2 : 0);
-  });
-  function touched() {
-    body.classList.add('touch');
-    layout();
-  }
-  window.addEventListener('touchstart', touched, { once: true, passive: true });
-  window.addEventListener('pointerdown', function (event) {
-    if (event.pointerType === 'touch') {
-      touched();
-    }
-  }, { passive: true });
-
-  // ---- the beep: a square wave for exactly the program's pauses while
-  // it sounds. Browsers let audio start only after a key or a tap; between
-  // beeps the audio is suspended, so that it costs nothing while idle.
-  function startAudio() {
-    if (audio !== null) {
-      return;
-    }
-    try {
-      audio = new AudioContext();
-      audio.resume().then(suspendAudioSoon);
-    } catch (e) {
-      audio = null;  // no audio: the program runs silent
-    }
-  }
-
-  function suspendAudioSoon() {
-    clearTimeout(audioIdleTimer);
-    audioIdleTimer = setTimeout(function () {
-      if (tone === null && audio !== null) {
-        audio.suspend();
-      }
-    }, 500);
-  }
-
-  function toneStart(hz) {
-    tone = { hz: hz, oscillator: null, gain: null, start: 0 };
-    if (audio === null || audio.state === 'closed') {
-      return;
-    }
-    clearTimeout(audioIdleTimer);
-    audio.resume();
-    const oscillator = audio.createOscillator();
-    const gain = audio.createGain();
-    oscillator.type = 'square';
-    oscillator.frequency.value = hz;
-    tone.start = audio.currentTime;
-    gain.gain.setValueAtTime(0, tone.start);
-    gain.gain.linearRampToValueAtTime(0.08, tone.start + 0.001);
-    oscillator.connect(gain).connect(audio.destination);
-    oscillator.start(tone.start);
-    tone.oscillator = oscillator;
-    tone.gain = gain;
-  }
-
-  // A short release after the tone's length keeps it from clicking.
-  function scheduleEnd(lengthMs) {
-    const end = tone.start + lengthMs / 1000;
-    tone.gain.gain.cancelScheduledValues(0);
-    tone.gain.gain.setValueAtTime(0.08, Math.max(end, tone.start + 0.001));
-    tone.gain.gain.linearRampToValueAtTime(0, end + 0.001);
-  }
-
-  function toneLength(lengthMs) {
-    if (tone !== null && tone.oscillator !== null) {
-      scheduleEnd(lengthMs);
-    }
-  }
-
-  function toneEnd(hz, lengthMs) {
-    demo.tones.push({ hz: hz, ms: lengthMs });
-    if (tone !== null && tone.oscillator !== null) {
-      scheduleEnd(lengthMs);
-      tone.oscillator.stop(tone.start + lengthMs / 1000 + 0.01);
-    }
-    tone = null;
-    suspendAudioSoon();
-  }
-
-  // ---- fullscreen
-  function toggleFullscreen() {
-    if (document.fullscreenElement) {
-      document.exitFullscreen();
-    } else if (document.documentElement.requestFullscreen) {
-      document.documentElement.requestFullscreen().catch(function () {});
-    }
-  }
-  document.getElementById('fullscreen').addEventListener('click', function (event) {
-    event.currentTarget.blur();
-    toggleFullscreen();
-  });
-
-  // ---- screenshot: an 8-bit palette PNG, each pixel its colour number,
-  // the palette the colours, pHYs the pixel's shape, as the window saves.
-  const crcTable = (function () {
-    const table = new Uint32Array(256);
-    for (let n = 0; n < 256; ++n) {
-      let c = n;
-      for (let k = 0; k < 8; ++k) {
-        c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
-      }
-      table[n] = c >>> 0;
-    }
-    return table;
-  })();
-
-  function chunk(type, data) {
-    const out = new Uint8Array(12 + data.length);
-    const view = new DataView(out.buffer);
-    view.setUint32(0, data.length);
-    for (let i = 0; i < 4; ++i) {
-      out[4 + i] = type.charCodeAt(i);
-    }
-    out.set(data, 8);
-    let crc = 0xFFFFFFFF;
-    for (let i = 4; i < 8 + data.length; ++i) {
-      crc = crcTable[(crc ^ out[i]) & 0xFF] ^ (crc >>> 8);
-    }
-    view.setUint32(8 + data.length, (crc ^ 0xFFFFFFFF) >>> 0);
-    return out;
-  }
-
-  async function screenshotPng() {
-    const at = Module._WebScreenshot();
-    const words = new Int32Array(HEAPU8.buffer, at, 4);
-    const width = words[0], height = words[1], aspectX = words[2], aspectY = words[3];
-    const palette = HEAPU8.slice(at + 16, at + 64);
-    const pixels = HEAPU8.subarray(at + 64, at + 64 + width * height);
-    const rows = new Uint8Array((width + 1) * height);  // filter byte 0, then the row
-    for (let y = 0; y < height; ++y) {
-      rows.set(pixels.subarray(y * width, (y + 1) * width), y * (width + 1) + 1);
-    }
-    const compressed = new Uint8Array(await new Response(
-      new Blob([rows]).stream().pipeThrough(new CompressionStream('deflate'))).arrayBuffer());
-    const header = new Uint8Array(13);
-    const view = new DataView(header.buffer);
-    view.setUint32(0, width);
-    view.setUint32(4, height);
-    header.set([8, 3, 0, 0, 0], 8);  // 8 bits, palette, deflate, filters, no interlace
-    const physical = new Uint8Array(9);
-    const physicalView = new DataView(physical.buffer);
-    // More pixels per unit across than down where a pixel is narrow.
-    physicalView.setUint32(0, aspectY);
-    physicalView.setUint32(4, aspectX);
-    const signature = new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]);
-    const parts = [signature, chunk('IHDR', header), chunk('PLTE', palette),
-                   chunk('pHYs', physical), chunk('IDAT', compressed),
-                   chunk('IEND', new Uint8Array(0))];
-    const png = new Uint8Array(parts.reduce(function (n, p) { return n + p.length; }, 0));
-    let offset = 0;
-    for (const part of parts) {
-      png.set(part, offset);
-      offset += part.length;
-    }
-    return png;
-  }
-
   document.getElementById('screenshot').addEventListener('click', async function (event) {
     event.currentTarget.blur();
-    if (!ready) {
+    if (!AffineProgram.ready()) {
       return;
     }
     const png = await screenshotPng();
@@ -423,130 +52,23 @@ var AffinePage = (function () {
     link.download = name;
     link.click();
     setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
-    say('screenshot saved as ' + name);
-  });
-
-  // ---- pictures: a PCX as it is; anything the browser decodes through
-  // the converter's own scaling and colours (PcxFromRgba).
-  function isPcx(bytes) {
-    return bytes.length >= 128 && bytes[0] === 0x0A && bytes[2] === 1;
-  }
-
-  async function decode(file) {
-    let source;
-    try {
-      source = await createImageBitmap(file, { colorSpaceConversion: 'none',
-                                               premultiplyAlpha: 'none' });
-    } catch (e) {
-      // SVG and the like: through an image element.
-      const url = URL.createObjectURL(file);
-      try {
-        const image = new Image();
-        image.src = url;
-        await image.decode();
-        source = image;
-      } finally {
-        URL.revokeObjectURL(url);
-      }
-    }
-    let width = source.naturalWidth || source.width;
-    let height = source.naturalHeight || source.height;
-    if (!width || !height) {
-      throw new Error('the picture has no size');
-    }
-    // The converter scales pictures of up to this many pixels itself, so
-    // they come out as on the desktop; a larger photo is first brought down
-    // to that many by the browser, which keeps the page's memory bounded.
-    const wholePixels = 1 << 24;
-    if (width * height > wholePixels) {
-      const shrink = Math.sqrt(wholePixels / (width * height));
-      width = Math.max(1, Math.floor(width * shrink));
-      height = Math.max(1, Math.floor(height * shrink));
-    }
-    const work = document.createElement('canvas');
-    work.width = width;
-    work.height = height;
-    const workContext = work.getContext('2d', { willReadFrequently: true });
-    workContext.imageSmoothingQuality = 'high';
-    workContext.drawImage(source, 0, 0, width, height);
-    if (source.close) {
-      source.close();
-    }
-    return workContext.getImageData(0, 0, width, height);
-  }
-
-  async function openPicture(file) {
-    if (!ready || !file) {
-      return;
-    }
-    say('opening ' + file.name + '...');
-    try {
-      const bytes = new Uint8Array(await file.arrayBuffer());
-      if (isPcx(bytes)) {
-        const at = Module._malloc(bytes.length);
-        HEAPU8.set(bytes, at);
-        const served = Module._WebOpenPcx(at, bytes.length);
-        Module._free(at);
-        if (!served) {
-          throw new Error('the picture could not be stored');
-        }
-      } else {
-        let pixels;
-        try {
-          pixels = await decode(file);
-        } catch (e) {
-          throw new Error('the browser cannot read it as a picture');
-        }
-        const at = Module._malloc(pixels.data.length);
-        if (at === 0) {
-          throw new Error('not enough memory for the picture');
-        }
-        HEAPU8.set(pixels.data, at);
-        const error = UTF8ToString(Module._WebOpenPicture(at, pixels.width, pixels.height));
-        Module._free(at);
-        if (error) {
-          throw new Error(error);
-        }
-      }
-      say('showing ' + file.name + ' as my.pcx');
-      wake();
-    } catch (e) {
-      say(file.name + ': ' + e.message, true);
-    }
-  }
-
-  const chooser = document.getElementById('open-picture');
-  chooser.addEventListener('change', function () {
-    const file = chooser.files[0];
-    chooser.value = '';
-    chooser.blur();
-    openPicture(file);
-  });
-  window.addEventListener('dragover', function (event) {
-    event.preventDefault();
-    body.classList.add('dragging');
-  });
-  window.addEventListener('dragleave', function () { body.classList.remove('dragging'); });
-  window.addEventListener('drop', function (event) {
-    event.preventDefault();
-    body.classList.remove('dragging');
-    openPicture(event.dataTransfer.files[0]);
+    AffineState.say('screenshot saved as ' + name);
   });
 
   Module.print = function (text) { console.log(text); };
   Module.printErr = function (text) { console.warn(text); };
-  Module.onRuntimeInitialized = function () { ready = true; };
-  layout();
 
   return {
-    present: present,
-    sleepUntilKey: sleepUntilKey,
-    sleepUntilRestart: sleepUntilRestart,
-    shiftFlags: shiftFlags,
-    toneStart: toneStart,
-    toneLength: toneLength,
-    toneEnd: toneEnd,
-    console: function (text) { console.log(text); say(text.trim(), true); },
+    restart: restart,
+    // The host's calls.
+    present: AffineScreen.present,
+    sleepUntilKey: AffineProgram.sleepUntilKey,
+    sleepUntilRestart: AffineProgram.sleepUntilRestart,
+    shiftFlags: AffineKeys.shiftFlags,
+    toneStart: AffineAudio.toneStart,
+    toneLength: AffineAudio.toneLength,
+    toneEnd: AffineAudio.toneEnd,
+    console: function (text) { console.log(text); AffineState.say(text.trim(), true); },
     ended: ended,
   };
 })();
