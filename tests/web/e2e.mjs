@@ -27,6 +27,7 @@ import zlib from 'node:zlib';
 import { PNG } from 'pngjs';
 
 import { launchChromium } from './browser.mjs';
+import { gestureTasks } from './gestures.mjs';
 import { parseKeyScript } from './key_script.mjs';
 
 const run = promisify(execFile);
@@ -175,7 +176,10 @@ async function checkSnap(page, session, native) {
 }
 
 async function openPage(browser, url, touch, viewport = { width: 1000, height: 800 }) {
-  const page = await browser.newPage();
+  // Pages in tabs of one window take turns at being shown, and one not
+  // shown takes touches only at its rare frames, so that a tap there lasts
+  // long enough to be a held key: a touch page gets a window of its own.
+  const page = await browser.newPage(touch ? { type: 'window' } : undefined);
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   page.on('console', (m) => {
@@ -222,7 +226,8 @@ async function typeStep(page, step, breakKey = 'Pause') {
   }
 }
 
-// The same keys on the on-screen keyboard: its Shift holds for the next key.
+// The same keys on the on-screen keyboard: its Shift latches, a tap holds
+// it and the next lets it go, so it is tapped where the keys' Shift changes.
 const kTouchKeys = {
   ArrowLeft: 'Left', ArrowRight: 'Right', ArrowUp: 'Up', ArrowDown: 'Down', PageUp: 'PgUp',
   PageDown: 'PgDn', Enter: 'Enter', Space: 'Space', Escape: 'Esc', KeyX: 'AnyKey',
@@ -236,8 +241,10 @@ async function tapStep(page, step) {
   if (name === undefined) {
     throw new Error(`${step.token} has no on-screen key`);
   }
-  if (step.shift) {
-    await page.tap('#touch-keys [data-key="Shift"]');
+  const shift = '#touch-keys [data-key="Shift"]';
+  const held = (await page.$eval(shift, (e) => e.getAttribute('aria-pressed'))) === 'true';
+  if (held !== Boolean(step.shift)) {
+    await page.tap(shift);
   }
   await page.tap(`#touch-keys [data-key="${name}"]`);
 }
@@ -246,7 +253,12 @@ async function showTouchKeys(page) {
   if (await page.$eval('#touch-keys', (keys) => keys.checkVisibility())) {
     throw new Error('the on-screen keys show before the page is touched');
   }
-  await page.touchscreen.tap(500, 200);
+  // Off the screen, where a tap is no key: the bar's edge, beside its buttons.
+  const bar = await page.$eval('#bar', (e) => {
+    const r = e.getBoundingClientRect();
+    return [r.left + 2, r.top + 2];
+  });
+  await page.touchscreen.tap(...bar);
   await page.waitForSelector('#touch-keys [data-key="AnyKey"]', { visible: true });
 }
 
@@ -761,6 +773,15 @@ async function main() {
         await opened.page.close();
       }
     }));
+
+    // Gestures on the screen and the on-screen keys held, latched and laid
+    // out on a phone.
+    const nativeKeys = (keys) => nativeOf(keys, options.pictureDir);
+    for (const url of Object.values(origins)) {
+      tasks.push(...gestureTasks({ check, browser: chromium.browser, url, nativeOf: nativeKeys,
+                                   openPage, waitIdle, checkSnap, showTouchKeys,
+                                   all: url === origins.file }));
+    }
 
     // Dropped on the page, a picture is shown as the chooser shows it.
     tasks.push(check('file picture dropped in a session: PNG', async (name) => {

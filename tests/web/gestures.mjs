@@ -50,37 +50,57 @@ function rectsOverlap(a, b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-export function gestureTasks({ check, browser, url, nativeOf, openPage, waitIdle, checkSnap }) {
+// all: the checks that need one origin only (held keys, layout) as well.
+export function gestureTasks({ check, browser, url, nativeOf, openPage, waitIdle, checkSnap,
+                               showTouchKeys, all }) {
   const tasks = [];
+  const origin = url.startsWith('file') ? 'file' : 'http';
 
   // The page's gestures against the runner given the keys they gave.
-  async function same(page, name, what) {
+  // seen: the keys of the gestures before; gives all the keys, and counts
+  // what this gesture added ({ PgUp: 5, ... }).
+  async function same(page, name, what, seen) {
     await waitIdle(page);
     const keys = await page.evaluate(() => AffineGestures.keys());
+    const added = {};
+    for (const token of keys.slice(seen.length).trim().split(/\s+/).filter(Boolean)) {
+      const [key, times] = token.split('*');
+      added[key] = (added[key] ?? 0) + Number(times ?? 1);
+    }
     const native = await nativeOf(`${keys} snap`);
     try {
       await checkSnap(page, { name: `${name} ${what}`, snaps: 0 }, native);
     } catch (e) {
       throw new Error(`after ${what} (keys ${keys}): ${e.message}`);
     }
-    return keys;
+    return { keys, added };
   }
 
-  tasks.push(check(`${url.startsWith('file') ? 'file' : 'http'} touch gestures`, async (name) => {
+  tasks.push(check(`${origin} touch gestures`, async (name) => {
     const { page, errors } = await openPage(browser, url, true);
     try {
+      let seen = '';
+      const gesture = async (what) => {
+        const { keys, added } = await same(page, name, what, seen);
+        seen = keys;
+        return added;
+      };
       await page.touchscreen.tap(...(await spotOf(page, 320, 240)));
-      let keys = await same(page, name, 'a tap on the title screen');
-      if (keys !== 'x') {
-        throw new Error(`a tap on the title screen gave ${keys}`);
+      let added = await gesture('a tap on the title screen');
+      if (JSON.stringify(added) !== '{"x":1}') {
+        throw new Error(`a tap on the title screen gave ${JSON.stringify(added)}`);
       }
-      // The frame stands at (0, 0), 100 x 100.
+      // The frame stands at (0, 0), 100 x 100: moved by (150, 90).
       await drag(page, line([50, 50], [200, 140]));
-      keys = await same(page, name, 'a drag inside the frame');
+      added = await gesture('a drag inside the frame');
+      if (JSON.stringify(added) !== '{"Right":30,"Down":18}') {
+        throw new Error(`a drag inside the frame gave ${JSON.stringify(added)}`);
+      }
+      // Its far corner, at (250, 190), out by (50, 70).
       await drag(page, line([250, 190], [300, 260]));
-      keys = await same(page, name, 'a corner drag');
-      if (!keys.includes('Shift+Right') || !keys.includes('Shift+Down')) {
-        throw new Error(`a corner drag gave ${keys}`);
+      added = await gesture('a corner drag');
+      if (JSON.stringify(added) !== '{"Shift+Right":10,"Shift+Down":14}') {
+        throw new Error(`a corner drag gave ${JSON.stringify(added)}`);
       }
       // The turn handle, turned by 0.3 rad about the first corner.
       const { corners, turn } = await handlesOf(page);
@@ -89,9 +109,9 @@ export function gestureTasks({ check, browser, url, nativeOf, openPage, waitIdle
       const from = Math.atan2(-(turn[1] - y0), turn[0] - x0);
       await drag(page, Array.from({ length: 11 }, (_, k) =>
         [x0 + radius * Math.cos(from + 0.03 * k), y0 - radius * Math.sin(from + 0.03 * k)]));
-      keys = await same(page, name, 'a turn-handle drag');
-      if (!/PgUp\*5$/.test(keys)) {
-        throw new Error(`a turn by 0.3 rad gave ${keys}`);
+      added = await gesture('a turn-handle drag');
+      if (JSON.stringify(added) !== '{"PgUp":5}') {
+        throw new Error(`a turn by 0.3 rad gave ${JSON.stringify(added)}`);
       }
       // Two fingers spread about the frame's middle: larger, and turned.
       const middle = [(corners[0][0] + corners[2][0]) / 2, (corners[0][1] + corners[2][1]) / 2];
@@ -107,32 +127,34 @@ export function gestureTasks({ check, browser, url, nativeOf, openPage, waitIdle
       }
       await a.end();
       await b.end();
-      keys = await same(page, name, 'a pinch');
-      if (!keys.includes('PgUp') || !keys.includes('Shift+Right')) {
-        throw new Error(`a pinch gave ${keys}`);
+      added = await gesture('a pinch');
+      if (!added.PgUp || !added['Shift+Right'] || !added['Shift+Down']) {
+        throw new Error(`a pinch gave ${JSON.stringify(added)}`);
       }
       // A tap on the frame fixes the source.
       const { corners: now } = await handlesOf(page);
       await page.touchscreen.tap(...(await spotOf(page, (now[0][0] + now[2][0]) / 2,
                                                 (now[0][1] + now[2][1]) / 2)));
-      keys = await same(page, name, 'a tap on the frame');
-      if (!keys.endsWith('Enter')) {
-        throw new Error(`a tap on the frame gave ${keys}`);
+      added = await gesture('a tap on the frame');
+      if (JSON.stringify(added) !== '{"Enter":1}') {
+        throw new Error(`a tap on the frame gave ${JSON.stringify(added)}`);
       }
       if (errors.length > 0) {
         throw new Error(`the page reported: ${errors.join('; ')}`);
       }
-      return keys;
+      return `${seen.split(' ').length} runs of keys from 7 gestures`;
     } finally {
       await page.close();
     }
   }));
 
-  tasks.push(check('file on-screen keys held and latched', async (name) => {
+  if (!all) {
+    return tasks;
+  }
+  tasks.push(check(`${origin} on-screen keys held and latched`, async (name) => {
     const { page, errors } = await openPage(browser, url, true);
     try {
-      await page.tap('#bar');
-      await page.waitForSelector('#touch-keys [data-key="AnyKey"]', { visible: true });
+      await showTouchKeys(page);
       await page.tap('#touch-keys [data-key="AnyKey"]');
       await waitIdle(page);
       const center = await page.$eval('#touch-keys [data-key="Right"]', (e) => {
@@ -151,7 +173,9 @@ export function gestureTasks({ check, browser, url, nativeOf, openPage, waitIdle
       const repeated = (await page.evaluate(() => AffineTouch.sent())) - before;
       // One key as it goes down, then the repeats due over the time held.
       const due = (ms) => 1 + Math.max(0, Math.floor(((ms - kRepeatDelayMs) * kRepeatPerSecond) / 1000) + 1);
-      const least = due(lifting - down);
+      // The repeats go out on a timer of the rate's period: the last due
+      // may wait for the next tick, one period.
+      const least = due(lifting - down - 1000 / kRepeatPerSecond);
       const most = due(lifted - pressed);
       if (repeated < least || repeated > most) {
         throw new Error(`held for a second, Right gave ${repeated} keys (${least} to ${most} due)`);
@@ -190,11 +214,10 @@ export function gestureTasks({ check, browser, url, nativeOf, openPage, waitIdle
   // page, none over another or over the screen; upright, the screen takes
   // the whole width at the top.
   for (const [width, height] of [[390, 844], [844, 390]]) {
-    tasks.push(check(`file touch layout at ${width}x${height}`, async () => {
+    tasks.push(check(`${origin} touch layout at ${width}x${height}`, async () => {
       const { page } = await openPage(browser, url, true, { width, height });
       try {
-        await page.tap('#bar');
-        await page.waitForSelector('#touch-keys [data-key="AnyKey"]', { visible: true });
+        await showTouchKeys(page);
         await new Promise((resolve) => setTimeout(resolve, 100));
         const rects = await page.evaluate(() => {
           const box = (e) => {
@@ -203,7 +226,7 @@ export function gestureTasks({ check, browser, url, nativeOf, openPage, waitIdle
                      bottom: r.bottom };
           };
           return [box(document.getElementById('view')),
-                  ...[...document.querySelectorAll('#touch-keys button')].map(box)];
+                  ...[...document.querySelectorAll('#touch-keys button, #bar > label, #bar > button, #bar > details > summary')].map(box)];
         });
         for (const r of rects) {
           if (r.left < 0 || r.top < 0 || r.right > width + 0.5 || r.bottom > height + 0.5 ||
@@ -219,8 +242,10 @@ export function gestureTasks({ check, browser, url, nativeOf, openPage, waitIdle
             }
           }
         }
+        // The screen's size is a whole number of units of 4 x 3 display
+        // pixels: it falls short of the width by less than one.
         const view = rects[0];
-        if (height > width && (view.top > 0.5 || view.right - view.left < width - 0.5)) {
+        if (height > width && (view.top > 4 || view.right - view.left < width - 4)) {
           throw new Error(`upright, the screen is at (${view.left}, ${view.top}), ` +
                           `${view.right - view.left} wide`);
         }

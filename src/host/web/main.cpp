@@ -159,6 +159,30 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* WebScreenshot() {
     return out.data();
 }
 
+// Mouse, pen and touch on the screen, at (x, y) in the gestures' screen
+// pixels (kGestureScreenWidth x kGestureScreenHeight), grab: how near a
+// handle takes it there. kind: a kPointer value.
+EMSCRIPTEN_KEEPALIVE void WebPointer(int kind, int id, double x, double y, double grab) {
+    Host().TakePointer(kind, id, {x, y}, grab);
+}
+
+// A mouse over the screen with no button down: the pointer's shape there,
+// a kCursor value.
+EMSCRIPTEN_KEEPALIVE int WebHover(double x, double y, double grab) {
+    return Host().Hover({x, y}, grab);
+}
+
+// The frame's handles as the page draws them, laid out as the kHandles
+// values say.
+EMSCRIPTEN_KEEPALIVE const double* WebHandles() {
+    return Host().Handles().data();
+}
+
+// The keys the run's gestures gave so far, as a key script.
+EMSCRIPTEN_KEEPALIVE const char* WebGestureKeys() {
+    return Host().GestureScript().c_str();
+}
+
 }  // extern "C"
 
 int main() {

@@ -9,10 +9,22 @@
 #include <string>
 #include <utility>
 
+#include "control/control.hpp"
 #include "host/web/page_calls.hpp"
 #include "host/web/protocol.hpp"
+#include "machine/keyboard_layout.hpp"
 
 namespace host::web {
+
+namespace {
+
+// The frame as the gestures see it.
+gestures::Frame FrameOf(const control::Status& status) {
+    return {status.X,     status.Y,    status.Width, status.Height,
+            status.Angle, status.Sine, status.Cosine};
+}
+
+}  // namespace
 
 WebHost::WebHost() : start_ms_(emscripten_get_now()) {}
 
@@ -21,6 +33,9 @@ void WebHost::Start(machine::Machine& machine) {
     queue_.clear();
     break_queued_ = false;
     handled_flags_ = 0;
+    handled_exact_ = false;
+    pointers_.Reset();
+    burst_ = 0;
     running_ = true;
     shown_once_ = false;
 }
@@ -36,6 +51,22 @@ void WebHost::QueueKey(machine::Keystroke key, uint8_t shift_flags) {
     if (running_) {
         queue_.push_back({key, shift_flags});
     }
+}
+
+void WebHost::TakePointer(int kind, int id, gestures::Point at, double grab) {
+    if (running_) {
+        pointers_.Take(kind, id, at, grab);
+    }
+}
+
+int WebHost::Hover(gestures::Point at, double grab) {
+    const control::Status status = control::CurrentStatus();
+    return pointers_.Hover(FrameOf(status), running_ && status.InKeyLoop, at, grab);
+}
+
+const PagePointers::Handles& WebHost::Handles() {
+    const control::Status status = control::CurrentStatus();
+    return pointers_.HandlesOf(FrameOf(status), running_ && status.InKeyLoop);
 }
 
 void WebHost::QueueBreak() {
@@ -87,12 +118,15 @@ void WebHost::WaitForInput(machine::HostView& machine) {
     for (;;) {
         // Pauses advance the machine's clock too; real time only moves it on.
         machine.AdvanceClockTo(static_cast<int64_t>(emscripten_get_now() - start_ms_));
-        Present(machine);
+        if (burst_ == 0) {
+            Present(machine);
+        }
         if (break_queued_) {
             // A break acts at the program's next key read, ahead of keys
             // still queued, as the BIOS's Ctrl+Break does.
             break_queued_ = false;
             queue_.clear();
+            burst_ = 0;
             machine.RequestBreak();
             return;
         }
@@ -100,8 +134,23 @@ void WebHost::WaitForInput(machine::HostView& machine) {
             const QueuedKey next = queue_.front();
             queue_.pop_front();
             handled_flags_ = next.ShiftFlags;
+            handled_exact_ = next.Exact;
+            burst_ = std::max(0, burst_ - (next.Exact ? 1 : 0));
             machine.PushKey(next.Key);
             return;
+        }
+        if (pointers_.Pending()) {
+            // Every key so far has been handled: the frame is the one the
+            // gesture goes on from.
+            const control::Status status = control::CurrentStatus();
+            for (const gestures::ProgramKey key :
+                 pointers_.Next(FrameOf(status), status.InKeyLoop)) {
+                const gestures::KeyFacts& facts = gestures::FactsOf(key);
+                queue_.push_back({*machine::KeystrokeOf(facts.Key, {.Shift = facts.Shift}),
+                                  facts.Shift ? machine::kLeftShiftFlag : uint8_t{0}, true});
+                ++burst_;
+            }
+            continue;
         }
         // Sleeps until the page queues something or the screen changes.
         const int64_t next_ms = machine.NextChangeMs();
@@ -114,6 +163,9 @@ void WebHost::WaitForInput(machine::HostView& machine) {
 uint8_t WebHost::ShiftFlags() {
     // The keys' state as it is now, and the Shift that came with the key
     // being handled (it may have been let go while the key waited).
+    if (handled_exact_) {
+        return handled_flags_;
+    }
     return static_cast<uint8_t>(web_shift_flags() | handled_flags_);
 }
 

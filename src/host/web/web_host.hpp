@@ -21,9 +21,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/web/page_pointers.hpp"
 #include "machine/host.hpp"
 #include "machine/host_view.hpp"
 #include "machine/keyboard.hpp"
@@ -47,7 +49,22 @@ class WebHost : public machine::Host {
     // down (BIOS shift-flag bits).
     void QueueKey(machine::Keystroke key, uint8_t shift_flags);
     void QueueBreak();
-    int KeysQueued() const { return static_cast<int>(queue_.size()); }
+    // Keys, and pointer events that may give keys, still to hand over.
+    int KeysQueued() const {
+        return static_cast<int>(queue_.size()) + (pointers_.Pending() ? 1 : 0);
+    }
+    // Mouse, pen and touch on the screen (kind: protocol.hpp's kPointer
+    // values; at: in the gestures' screen pixels): their gestures become
+    // keys, worked out when every key before has been handled, from the
+    // frame as the program holds it then. Ignored between runs.
+    void TakePointer(int kind, int id, gestures::Point at, double grab);
+    // A mouse over the screen with no button down: the pointer's shape
+    // there (a kCursor value).
+    int Hover(gestures::Point at, double grab);
+    // The handles for the page to draw, as protocol.hpp's kHandles say.
+    const PagePointers::Handles& Handles();
+    // The keys the gestures of this run gave, as a key script.
+    const std::string& GestureScript() const { return pointers_.Script(); }
 
     // A run on machine begins; it has ended (a tone still sounding is
     // closed, the final screen drawn).
@@ -61,6 +78,10 @@ class WebHost : public machine::Host {
     struct QueuedKey {
         machine::Keystroke Key;
         uint8_t ShiftFlags;
+        // A gesture's key: its Shift, and no other, counts while it is
+        // handled (a Shift held on the keyboard does not make a move a
+        // resize).
+        bool Exact = false;
     };
 
     void Present(const machine::HostView& machine);
@@ -69,7 +90,10 @@ class WebHost : public machine::Host {
     machine::Machine* machine_ = nullptr;  // the one running, for screenshots
     std::deque<QueuedKey> queue_;
     bool break_queued_ = false;
-    uint8_t handled_flags_ = 0;  // the Shift held as the key being handled went down
+    uint8_t handled_flags_ = 0;   // the Shift held as the key being handled went down
+    bool handled_exact_ = false;  // and only that Shift counts
+    PagePointers pointers_;
+    int burst_ = 0;  // a gesture's keys still queued: handed over before the next present
     bool running_ = false;
     double start_ms_ = 0;
     machine::Screen screen_;

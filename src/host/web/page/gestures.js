@@ -102,7 +102,7 @@ var AffineGestures = (function () {
     const at = AffineProgram.ready() ? Module._WebHandles() / 8 : 0;
     const shown = at !== 0 && HEAPF64[at + P.kHandlesShown] !== 0;
     const values = shown ? Array.from(HEAPF64.subarray(at, at + P.kHandlesLength)) : [];
-    const key = [width, height, values.join(',')].join(';');
+    const key = [width, height, view.offsetLeft, view.offsetTop, values.join(',')].join(';');
     if (key !== drawn) {
       drawn = key;
       if (handles.width !== width || handles.height !== height) {
@@ -111,6 +111,8 @@ var AffineGestures = (function () {
       }
       handles.style.width = view.style.width;
       handles.style.height = view.style.height;
+      handles.style.left = view.offsetLeft + 'px';
+      handles.style.top = view.offsetTop + 'px';
       context.clearRect(0, 0, width, height);
       if (shown) {
         paint(values, width / P.kGestureScreenWidth, height / P.kGestureScreenHeight, ratio);
