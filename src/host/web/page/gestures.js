@@ -7,7 +7,7 @@
 // hands the pointers over in the screen's pixels, sets the pointer's
 // shape, and draws the frame's handles on #handles, a canvas over the
 // screen that is never the screen itself, while a gesture is under way or
-// the mouse is at the frame.
+// the mouse is at the frame, and for a few seconds after a touch.
 var AffineGestures = (function () {
   'use strict';
 
@@ -26,6 +26,10 @@ var AffineGestures = (function () {
   cursors[P.kCursorResizeNWSE] = 'nwse-resize';
   cursors[P.kCursorResizeNESW] = 'nesw-resize';
   cursors[P.kCursorTurn] = 'grab';
+  // A finger has no hover: after a touch the handles stay a while, so
+  // that the turn handle can be found.
+  const kLingerMs = 3000;
+  let lingerUntil = 0;
   let drawing = 0;
   let drawn = '';
 
@@ -68,12 +72,19 @@ var AffineGestures = (function () {
       drawSoon();
     }
   });
+  function lingerAfter(event) {
+    if (event.pointerType !== 'mouse') {
+      lingerUntil = performance.now() + kLingerMs;
+    }
+  }
   view.addEventListener('pointerup', function (event) {
     if (view.hasPointerCapture(event.pointerId)) {
+      lingerAfter(event);
       send(P.kPointerUp, event);
     }
   });
   view.addEventListener('pointercancel', function (event) {
+    lingerAfter(event);
     send(P.kPointerCancel, event);
   });
   view.addEventListener('pointerleave', function (event) {
@@ -100,8 +111,12 @@ var AffineGestures = (function () {
     const width = Math.round(view.clientWidth * ratio);
     const height = Math.round(view.clientHeight * ratio);
     const at = AffineProgram.ready() ? Module._WebHandles() / 8 : 0;
-    const shown = at !== 0 && HEAPF64[at + P.kHandlesShown] !== 0;
-    const values = shown ? Array.from(HEAPF64.subarray(at, at + P.kHandlesLength)) : [];
+    const all = at !== 0 ? Array.from(HEAPF64.subarray(at, at + P.kHandlesLength)) : [];
+    // Out of the key loop the points are all zero: no frame to show.
+    const lingering = performance.now() < lingerUntil &&
+                      all.slice(P.kHandlesPoints).some(function (v) { return v !== 0; });
+    const shown = all.length > 0 && (all[P.kHandlesShown] !== 0 || lingering);
+    const values = shown ? all : [];
     const key = [width, height, view.offsetLeft, view.offsetTop, values.join(',')].join(';');
     if (key !== drawn) {
       drawn = key;
@@ -118,7 +133,7 @@ var AffineGestures = (function () {
         paint(values, width / P.kGestureScreenWidth, height / P.kGestureScreenHeight, ratio);
       }
     }
-    if (shown) {
+    if (shown || performance.now() < lingerUntil) {
       drawing = requestAnimationFrame(draw);
     }
   }
