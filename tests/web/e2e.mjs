@@ -246,8 +246,19 @@ async function tapStep(page, step) {
   if (held !== Boolean(step.shift)) {
     await page.tap(shift);
   }
+  const sent = () => page.evaluate(() => AffineTouch.sent());
+  const before = await sent();
   await page.tap(`#touch-keys [data-key="${name}"]`);
+  const gave = (await sent()) - before;
+  if (gave > 1) {
+    // The page did as it should with a key held that long.
+    throw new LongTap(`a tap on ${name} lasted long enough to repeat (${gave} keys)`);
+  }
 }
+
+// A tap that a loaded machine stretched past the on-screen keys' repeat
+// delay; the session is played again.
+class LongTap extends Error {}
 
 async function showTouchKeys(page) {
   if (await page.$eval('#touch-keys', (keys) => keys.checkVisibility())) {
@@ -672,8 +683,18 @@ async function main() {
     for (const [origin, url] of Object.entries(origins)) {
       for (const touch of [true, false]) {
         tasks.push(check(`${origin} on-screen keys, ${touch ? 'tapped' : 'typed'}`, async (name) => {
-          const r = await playSession(name, chromium.browser, url, touchSteps, touchNative, { touch });
-          return `${r.snaps} snaps`;
+          for (let tries = 1; ; ++tries) {
+            try {
+              const r = await playSession(name, chromium.browser, url, touchSteps, touchNative,
+                                          { touch });
+              return `${r.snaps} snaps` + (tries > 1 ? ` (try ${tries})` : '');
+            } catch (e) {
+              if (!(e instanceof LongTap) || tries === 3) {
+                throw e;
+              }
+              console.log(`${name}: ${e.message}; playing it again`);
+            }
+          }
         }));
       }
     }
