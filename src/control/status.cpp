@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "control/control.hpp"
+#include "display/display.hpp"
 #include "shared/frames.hpp"
 
 namespace control {
@@ -17,9 +18,10 @@ Status CurrentStatus() {
         .Width = f.Width,
         .Height = f.Height,
         .AngleDegrees = real::ToDouble(f.Angle) * 180.0 / std::numbers::pi,
-        .Angle = real::ToDouble(f.Angle),
-        .Sine = real::ToDouble(f.Sine),
-        .Cosine = real::ToDouble(f.Cosine),
+        .Frame = f,
+        .Source = SourceFrame,
+        .Target = TargetFrame,
+        .AspectRatio = display::AspectRatio,
     };
 }
 

@@ -222,6 +222,17 @@ Pull PullOf(Part part) {
 
 }  // namespace
 
+Frame FrameOf(const control::Status& status) {
+    const FrameState& f = status.Frame;
+    return {status.X,
+            status.Y,
+            status.Width,
+            status.Height,
+            real::ToDouble(f.Angle),
+            real::ToDouble(f.Sine),
+            real::ToDouble(f.Cosine)};
+}
+
 const KeyFacts& FactsOf(ProgramKey key) {
     using machine::Key;
     static const std::array<KeyFacts, 12> facts{{

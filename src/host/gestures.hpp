@@ -25,6 +25,10 @@
 
 #include "machine/keyboard_layout.hpp"
 
+namespace control {
+struct Status;
+}
+
 namespace host::gestures {
 
 inline constexpr double kScreenWidth = 640;
@@ -42,6 +46,9 @@ struct Frame {
     double Sine = 0.0;
     double Cosine = 1.0;
 };
+
+// The frame as the program's status gives it.
+Frame FrameOf(const control::Status& status);
 
 struct Point {
     double X = 0.0;

@@ -2,7 +2,6 @@
 // capture toggle and the ways the program ends.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 
 #include "control/control.hpp"
@@ -179,12 +178,6 @@ TEST_F(KeyLoopTest, StatusTellsWhatTheNextEnterDoesAndWhereTheFrameIs) {
     EXPECT_EQ(s.Width, 100);
     EXPECT_EQ(s.Height, 105);
     EXPECT_NEAR(s.AngleDegrees, 2 * 0.06 * 180 / 3.14159265358979, 1e-6);
-    // The program's own sine and cosine, as the frame cursor uses them.
-    EXPECT_EQ(s.Angle, real::ToDouble(control::CurrentFrame.Angle));
-    EXPECT_EQ(s.Sine, real::ToDouble(control::CurrentFrame.Sine));
-    EXPECT_EQ(s.Cosine, real::ToDouble(control::CurrentFrame.Cosine));
-    EXPECT_NEAR(s.Sine, std::sin(0.12), 1e-9);
-    EXPECT_NEAR(s.Cosine, std::cos(0.12), 1e-9);
 
     RunWith({Extended(kPgDn), Char(0x0D)});
     s = control::CurrentStatus();

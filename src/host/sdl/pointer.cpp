@@ -9,6 +9,32 @@ namespace {
 
 // A handle or an edge is taken this many mouse units away.
 constexpr double kGrabUnits = 8.0;
+// The handles: white squares in black rims (the one held or pointed at in
+// yellow), the turn handle larger, on a white stem; sizes in screen pixels.
+constexpr uint32_t kHandleRim = 0xFF000000;
+constexpr uint32_t kHandleFill = 0xFFFFFFFF;
+constexpr uint32_t kHandleHeld = 0xFFFFDC00;
+constexpr double kHandleSize = 4.0;
+constexpr double kTurnHandleSize = 6.0;
+
+Overlay HandlesOverlay(const gestures::Handles& h, gestures::Part held) {
+    using gestures::Part;
+    auto centre = [](gestures::Point p) { return ExactPoint{p.X + 0.5, p.Y + 0.5}; };
+    Overlay overlay;
+    overlay.Lines.push_back({centre(h.TurnStem), centre(h.Turn), kHandleFill, 1.0, false});
+    auto handle = [&](gestures::Point at, double size, bool is_held) {
+        overlay.Marks.push_back({centre(at), size + 1.0, kHandleRim, true});
+        overlay.Marks.push_back({centre(at), size, is_held ? kHandleHeld : kHandleFill, true});
+    };
+    for (int k = 0; k < 4; ++k) {
+        handle(h.EdgeMiddles[k], kHandleSize,
+               held == static_cast<Part>(static_cast<int>(Part::Edge01) + k));
+        handle(h.Corners[k], kHandleSize,
+               held == static_cast<Part>(static_cast<int>(Part::Corner0) + k));
+    }
+    handle(h.Turn, kTurnHandleSize, held == Part::Turn);
+    return overlay;
+}
 constexpr int kMovesToShowHandles = 4;
 constexpr int kMouse = 0;  // the one pointer's id
 
@@ -121,10 +147,10 @@ std::optional<Overlay> Pointer::OverlayFor(const gestures::Frame& frame, bool in
     }
     const gestures::Gesture& gesture = pointers_.Current();
     if (gesture.Active() && gesture.Held() != gestures::Part::None) {
-        return Overlay{gestures::HandlesOf(frame, pointers_.Grab()), gesture.Held()};
+        return HandlesOverlay(gestures::HandlesOf(frame, pointers_.Grab()), gesture.Held());
     }
     if (!gesture.Active() && in_window_ && moves_since_enter_ >= kMovesToShowHandles && near_) {
-        return Overlay{gestures::HandlesOf(frame, grab_), hovered_};
+        return HandlesOverlay(gestures::HandlesOf(frame, grab_), hovered_);
     }
     return std::nullopt;
 }

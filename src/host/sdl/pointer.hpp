@@ -3,7 +3,8 @@
 // which keeps the events in order and works them through from the frame as
 // it stands); the pointer's shape says what a drag from where it is would
 // do, and the frame's handles show while the mouse is at the frame or
-// holds it.
+// holds it, drawn by the window over the screen as lines and marks
+// (host/explained_draw.hpp's Overlay), never into the machine's screen.
 #pragma once
 
 #include <SDL.h>
@@ -13,8 +14,8 @@
 #include <optional>
 #include <vector>
 
+#include "host/explained_draw.hpp"
 #include "host/gestures.hpp"
-#include "host/sdl/overlay.hpp"
 #include "host/sdl/window.hpp"
 #include "machine/screen.hpp"
 
@@ -33,7 +34,7 @@ class Pointer {
     // The keys of the next event that gives any, from the frame as it
     // stands once every key before has been handled.
     std::vector<gestures::ProgramKey> Next(const gestures::Frame& frame, bool in_key_loop);
-    // What to draw over the screen now.
+    // The handles to draw over the screen now, if any.
     std::optional<Overlay> OverlayFor(const gestures::Frame& frame, bool in_key_loop) const;
 
   private:

@@ -18,11 +18,7 @@ namespace host::web {
 
 namespace {
 
-// The frame as the gestures see it.
-gestures::Frame FrameOf(const control::Status& status) {
-    return {status.X,     status.Y,    status.Width, status.Height,
-            status.Angle, status.Sine, status.Cosine};
-}
+using gestures::FrameOf;
 
 }  // namespace
 
