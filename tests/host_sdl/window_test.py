@@ -829,6 +829,20 @@ def case_gestures(args, display, directory):
         with open(shot, "rb") as f:
             check(f.read() == png, "the screenshot differs from the headless runner's snapshot "
                   "after the gestures' keys")
+        # The session's key log has them as ordinary keys: its saved script
+        # plays to the same screen.
+        saved = os.path.join(pictures_of(directory), "session0001.keys")
+        demo.press(["ctrl+s"], counted=False)
+        demo.wait_until(lambda: any(line.startswith("affine-demo: session saved as " + saved)
+                                    for line in demo.lines()), "the saved session")
+        with open(saved) as f:
+            logged = f.read()
+        out = os.path.join(directory, "logged")
+        result = subprocess.run([args.headless, "-C", directory, "--out", out, "--keys",
+                                 logged + " snap"], capture_output=True, text=True, timeout=60)
+        check(result.returncode == 2, f"the saved session: {result.returncode} {result.stderr}")
+        with open(os.path.join(out, "001.png"), "rb") as f:
+            check(f.read() == png, "the saved session plays to another screen:\n" + logged)
         demo.press(["Escape"])
         check_exit(demo, 0, "Esc")
     finally:
