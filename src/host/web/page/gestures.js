@@ -1,7 +1,7 @@
 // Mouse, pen and touch on the screen, through Pointer Events. The program's
 // gesture module (host/gestures.cpp, compiled into the page) turns them
 // into the program's own keys, as the window's mouse does: a drag inside
-// the frame moves it, a corner or an edge resizes it, the round handle
+// the frame moves it, a corner or an edge resizes it, the turn handle
 // turns it, two fingers pinch (turn, resize and move it together), and a
 // tap on the frame is Enter (on the title screen, any key). This part
 // hands the pointers over in the screen's pixels, sets the pointer's
