@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -16,22 +17,16 @@
 
 namespace host::web {
 
-namespace {
-
-using gestures::FrameOf;
-
-}  // namespace
-
-WebHost::WebHost() : start_ms_(emscripten_get_now()) {}
+WebHost::WebHost() : queue_(protocol::kKeyBuffer), start_ms_(emscripten_get_now()) {}
 
 void WebHost::Start(machine::Machine& machine) {
     machine_ = &machine;
-    queue_.clear();
+    queue_.Clear();
     break_queued_ = false;
     handled_flags_ = 0;
     handled_exact_ = false;
     pointers_.Reset();
-    burst_ = 0;
+    gesture_keys_.clear();
     running_ = true;
     shown_once_ = false;
 }
@@ -45,7 +40,13 @@ void WebHost::Finish() {
 
 void WebHost::QueueKey(machine::Keystroke key, uint8_t shift_flags) {
     if (running_) {
-        queue_.push_back({key, shift_flags});
+        queue_.Push({key, shift_flags});
+    }
+}
+
+void WebHost::QueuePageKey(machine::Keystroke key) {
+    if (running_) {
+        queue_.PushAlways({key, 0});
     }
 }
 
@@ -57,12 +58,12 @@ void WebHost::TakePointer(int kind, int id, gestures::Point at, double grab) {
 
 int WebHost::Hover(gestures::Point at, double grab) {
     const control::Status status = control::CurrentStatus();
-    return pointers_.Hover(FrameOf(status), running_ && status.InKeyLoop, at, grab);
+    return pointers_.Hover(gestures::FrameOf(status), running_ && status.InKeyLoop, at, grab);
 }
 
 const PagePointers::Handles& WebHost::Handles() {
     const control::Status status = control::CurrentStatus();
-    return pointers_.HandlesOf(FrameOf(status), running_ && status.InKeyLoop);
+    return pointers_.HandlesOf(gestures::FrameOf(status), running_ && status.InKeyLoop);
 }
 
 void WebHost::QueueBreak() {
@@ -114,38 +115,38 @@ void WebHost::WaitForInput(machine::HostView& machine) {
     for (;;) {
         // Pauses advance the machine's clock too; real time only moves it on.
         machine.AdvanceClockTo(static_cast<int64_t>(emscripten_get_now() - start_ms_));
-        if (burst_ == 0) {
-            Present(machine);
+        if (!gesture_keys_.empty()) {
+            // A gesture's keys, one burst before the next present.
+            const gestures::KeyFacts& key = gestures::FactsOf(gesture_keys_.front());
+            gesture_keys_.pop_front();
+            handled_flags_ = key.Shift ? machine::kLeftShiftFlag : 0;
+            handled_exact_ = true;
+            machine.PushKey(*machine::KeystrokeOf(key.Key, {.Shift = key.Shift}));
+            return;
         }
+        Present(machine);
         if (break_queued_) {
             // A break acts at the program's next key read, ahead of keys
             // still queued, as the BIOS's Ctrl+Break does.
             break_queued_ = false;
-            queue_.clear();
-            burst_ = 0;
+            queue_.Clear();
+            gesture_keys_.clear();
             machine.RequestBreak();
             return;
         }
-        if (!queue_.empty()) {
-            const QueuedKey next = queue_.front();
-            queue_.pop_front();
-            handled_flags_ = next.ShiftFlags;
-            handled_exact_ = next.Exact;
-            burst_ = std::max(0, burst_ - (next.Exact ? 1 : 0));
-            machine.PushKey(next.Key);
+        if (const std::optional<QueuedKey> next = queue_.Pop()) {
+            handled_flags_ = next->ShiftFlags;
+            handled_exact_ = false;
+            machine.PushKey(next->Key);
             return;
         }
         if (pointers_.Pending()) {
             // Every key so far has been handled: the frame is the one the
             // gesture goes on from.
             const control::Status status = control::CurrentStatus();
-            for (const gestures::ProgramKey key :
-                 pointers_.Next(FrameOf(status), status.InKeyLoop)) {
-                const gestures::KeyFacts& facts = gestures::FactsOf(key);
-                queue_.push_back({*machine::KeystrokeOf(facts.Key, {.Shift = facts.Shift}),
-                                  facts.Shift ? machine::kLeftShiftFlag : uint8_t{0}, true});
-                ++burst_;
-            }
+            const std::vector<gestures::ProgramKey> keys =
+                pointers_.Next(gestures::FrameOf(status), status.InKeyLoop);
+            gesture_keys_.assign(keys.begin(), keys.end());
             continue;
         }
         // Sleeps until the page queues something or the screen changes.
@@ -157,11 +158,11 @@ void WebHost::WaitForInput(machine::HostView& machine) {
 }
 
 uint8_t WebHost::ShiftFlags() {
-    // The keys' state as it is now, and the Shift that came with the key
-    // being handled (it may have been let go while the key waited).
     if (handled_exact_) {
         return handled_flags_;
     }
+    // The keys' state as it is now, and the Shift that came with the key
+    // being handled (it may have been let go while the key waited).
     return static_cast<uint8_t>(web_shift_flags() | handled_flags_);
 }
 

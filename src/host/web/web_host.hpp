@@ -11,7 +11,9 @@
 // order, and go to the machine one at a time, so the host always knows
 // which key the program is handling: the Shift held when that key went
 // down (on the keyboard or on the screen) counts while it is handled, as
-// well as the Shift held at the moment the program asks.
+// well as the Shift held at the moment the program asks. The queue holds
+// as many keys as a PC's keyboard buffer (key_queue.hpp) and drops what
+// comes beyond, as the PC does.
 //
 // The page's JavaScript side (page/library.js, the calls of
 // page_calls.hpp) draws, sounds and sleeps; the page's scripts (page/)
@@ -25,6 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/gestures.hpp"
+#include "host/web/key_queue.hpp"
 #include "host/web/page_pointers.hpp"
 #include "machine/host.hpp"
 #include "machine/host_view.hpp"
@@ -46,17 +50,26 @@ class WebHost : public machine::Host {
     void WriteConsole(std::string_view text) override;
 
     // The page's side. shift_flags: the Shift keys held as the key went
-    // down (BIOS shift-flag bits).
+    // down (BIOS shift-flag bits). A key typed is dropped when the buffer
+    // is full; a key of the page's own (QueuePageKey: the Space that
+    // shows a picture just opened) never is.
     void QueueKey(machine::Keystroke key, uint8_t shift_flags);
+    void QueuePageKey(machine::Keystroke key);
     void QueueBreak();
-    // Keys, and pointer events that may give keys, still to hand over.
+    // Keys, a gesture's included, and pointer events that may give keys,
+    // still to hand over.
     int KeysQueued() const {
-        return static_cast<int>(queue_.size()) + (pointers_.Pending() ? 1 : 0);
+        return queue_.Size() + static_cast<int>(gesture_keys_.size()) +
+               (pointers_.Pending() ? 1 : 0);
     }
+    int KeysDropped() const { return queue_.Dropped(); }
+
     // Mouse, pen and touch on the screen (kind: protocol.hpp's kPointer
     // values; at: in the gestures' screen pixels): their gestures become
     // keys, worked out when every key before has been handled, from the
-    // frame as the program holds it then. Ignored between runs.
+    // frame as the program holds it then, and handed over one at a time
+    // before the next present, however many (they are the program's steps
+    // toward the pointer, not keys typed ahead). Ignored between runs.
     void TakePointer(int kind, int id, gestures::Point at, double grab);
     // A mouse over the screen with no button down: the pointer's shape
     // there (a kCursor value).
@@ -75,25 +88,18 @@ class WebHost : public machine::Host {
     const machine::Screen& Screenshot();
 
   private:
-    struct QueuedKey {
-        machine::Keystroke Key;
-        uint8_t ShiftFlags;
-        // A gesture's key: its Shift, and no other, counts while it is
-        // handled (a Shift held on the keyboard does not make a move a
-        // resize).
-        bool Exact = false;
-    };
-
     void Present(const machine::HostView& machine);
     void EndTone();
 
     machine::Machine* machine_ = nullptr;  // the one running, for screenshots
-    std::deque<QueuedKey> queue_;
+    KeyQueue queue_;
     bool break_queued_ = false;
-    uint8_t handled_flags_ = 0;   // the Shift held as the key being handled went down
-    bool handled_exact_ = false;  // and only that Shift counts
+    uint8_t handled_flags_ = 0;  // the Shift held as the key being handled went down
+    // The key being handled is a gesture's: its Shift, and no other, counts
+    // (a Shift held on the keyboard does not make a move a resize).
+    bool handled_exact_ = false;
     PagePointers pointers_;
-    int burst_ = 0;  // a gesture's keys still queued: handed over before the next present
+    std::deque<gestures::ProgramKey> gesture_keys_;
     bool running_ = false;
     double start_ms_ = 0;
     machine::Screen screen_;
