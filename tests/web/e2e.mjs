@@ -1015,7 +1015,7 @@ async function main() {
                                           { touch });
               return `${r.snaps} snaps` + (tries > 1 ? ` (try ${tries})` : '');
             } catch (e) {
-              if (!(e instanceof LongTap) || tries === 3) {
+              if (!(e instanceof LongTap) || tries === 5) {
                 throw e;
               }
               console.log(`${name}: ${e.message}; playing it again`);

@@ -59,7 +59,10 @@ var AffineGestures = (function () {
       return;
     }
     AffineAudio.start();
+    // No text selection or dragged image from a drag; the keys go to the
+    // screen, as a click there gives them.
     event.preventDefault();
+    document.getElementById('stage').focus({ preventScroll: true });
     view.setPointerCapture(event.pointerId);
     send(P.kPointerDown, event);
   });
