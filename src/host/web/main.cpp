@@ -12,10 +12,10 @@
 // there, and a picture the user opens replaces it.
 #include <emscripten.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <array>
 #include <span>
 #include <string>
 #include <tuple>
@@ -121,9 +121,9 @@ const double* Shapes(const host::Overlay& overlay) {
     out.push_back(static_cast<double>(overlay.Lines.size()));
     out.push_back(static_cast<double>(overlay.Marks.size()));
     for (const host::OverlayLine& line : overlay.Lines) {
-        out.insert(out.end(), {line.From.X, line.From.Y, line.To.X, line.To.Y,
-                               static_cast<double>(line.Colour), line.Width,
-                               line.Arrow ? 1.0 : 0.0});
+        out.insert(out.end(),
+                   {line.From.X, line.From.Y, line.To.X, line.To.Y,
+                    static_cast<double>(line.Colour), line.Width, line.Arrow ? 1.0 : 0.0});
     }
     for (const host::OverlayMark& mark : overlay.Marks) {
         out.insert(out.end(), {mark.At.X, mark.At.Y, mark.Size, static_cast<double>(mark.Colour),
@@ -181,8 +181,8 @@ EMSCRIPTEN_KEEPALIVE const double* WebSlowMotionProgress() {
     static std::array<double, 4> progress;
     const host::SlowMotion& replay = ThePanel().Replay;
     progress = {static_cast<double>(replay.SamplesDone()),
-                static_cast<double>(replay.SampleCount()),
-                static_cast<double>(replay.SpeedStep()), replay.SamplesPerSecond()};
+                static_cast<double>(replay.SampleCount()), static_cast<double>(replay.SpeedStep()),
+                replay.SamplesPerSecond()};
     return progress.data();
 }
 
