@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -14,11 +15,11 @@
 
 namespace host::web {
 
-WebHost::WebHost() : start_ms_(emscripten_get_now()) {}
+WebHost::WebHost() : queue_(protocol::kKeyBuffer), start_ms_(emscripten_get_now()) {}
 
 void WebHost::Start(machine::Machine& machine) {
     machine_ = &machine;
-    queue_.clear();
+    queue_.Clear();
     break_queued_ = false;
     handled_flags_ = 0;
     running_ = true;
@@ -34,7 +35,13 @@ void WebHost::Finish() {
 
 void WebHost::QueueKey(machine::Keystroke key, uint8_t shift_flags) {
     if (running_) {
-        queue_.push_back({key, shift_flags});
+        queue_.Push({key, shift_flags});
+    }
+}
+
+void WebHost::QueuePageKey(machine::Keystroke key) {
+    if (running_) {
+        queue_.PushAlways({key, 0});
     }
 }
 
@@ -95,15 +102,13 @@ void WebHost::WaitForInput(machine::HostView& machine) {
             // A break acts at the program's next key read, ahead of keys
             // still queued, as the BIOS's Ctrl+Break does.
             break_queued_ = false;
-            queue_.clear();
+            queue_.Clear();
             machine.RequestBreak();
             return;
         }
-        if (!queue_.empty()) {
-            const QueuedKey next = queue_.front();
-            queue_.pop_front();
-            handled_flags_ = next.ShiftFlags;
-            machine.PushKey(next.Key);
+        if (const std::optional<QueuedKey> next = queue_.Pop()) {
+            handled_flags_ = next->ShiftFlags;
+            machine.PushKey(next->Key);
             return;
         }
         // Sleeps until the page queues something or the screen changes.
