@@ -112,6 +112,9 @@ void WebHost::Present(const machine::HostView& machine) {
 }
 
 void WebHost::WaitForInput(machine::HostView& machine) {
+    if (on_wait_ != nullptr) {
+        on_wait_();
+    }
     for (;;) {
         // Pauses advance the machine's clock too; real time only moves it on.
         machine.AdvanceClockTo(static_cast<int64_t>(emscripten_get_now() - start_ms_));

@@ -87,11 +87,16 @@ class WebHost : public machine::Host {
     // The screen as a screenshot shows it (blinking text visible).
     const machine::Screen& Screenshot();
 
+    // Called once each time the program waits for a key, before the wait
+    // draws or sleeps: the page's panel reads the program's state there.
+    void OnWait(void (*hook)()) { on_wait_ = hook; }
+
   private:
     void Present(const machine::HostView& machine);
     void EndTone();
 
     machine::Machine* machine_ = nullptr;  // the one running, for screenshots
+    void (*on_wait_)() = nullptr;
     KeyQueue queue_;
     bool break_queued_ = false;
     uint8_t handled_flags_ = 0;  // the Shift held as the key being handled went down
