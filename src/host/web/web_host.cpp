@@ -33,6 +33,9 @@ void WebHost::Start(machine::Machine& machine) {
     replayed_.reset();
     break_queued_ = false;
     handled_flags_ = 0;
+    handled_exact_ = false;
+    pointers_.Reset();
+    gesture_keys_.clear();
     running_ = true;
     shown_once_ = false;
 }
@@ -138,6 +141,22 @@ void WebHost::TakeOver(session::Replay& replay) {
     session_.Attach(*machine_);
 }
 
+void WebHost::TakePointer(int kind, int id, gestures::Point at, double grab) {
+    if (running_) {
+        pointers_.Take(kind, id, at, grab);
+    }
+}
+
+int WebHost::Hover(gestures::Point at, double grab) {
+    const control::Status status = control::CurrentStatus();
+    return pointers_.Hover(gestures::FrameOf(status), running_ && status.InKeyLoop, at, grab);
+}
+
+const PagePointers::Handles& WebHost::Handles() {
+    const control::Status status = control::CurrentStatus();
+    return pointers_.HandlesOf(gestures::FrameOf(status), running_ && status.InKeyLoop);
+}
+
 void WebHost::QueueBreak() {
     if (running_) {
         break_queued_ = true;
@@ -190,9 +209,24 @@ void WebHost::WaitForInput(machine::HostView& machine) {
         TakeOver(*replayed_);
         replayed_.reset();
     }
+    if (on_wait_ != nullptr) {
+        on_wait_();
+    }
     for (;;) {
         // Pauses advance the machine's clock too; real time only moves it on.
         machine.AdvanceClockTo(static_cast<int64_t>(emscripten_get_now() - start_ms_));
+        if (!gesture_keys_.empty()) {
+            // A gesture's keys, one burst before the next present.
+            const gestures::KeyFacts& key = gestures::FactsOf(gesture_keys_.front());
+            gesture_keys_.pop_front();
+            handled_flags_ = key.Shift ? machine::kLeftShiftFlag : 0;
+            handled_exact_ = true;
+            const machine::Keystroke keystroke =
+                *machine::KeystrokeOf(key.Key, {.Shift = key.Shift});
+            session_.Key(keystroke, handled_flags_);
+            machine.PushKey(keystroke);
+            return;
+        }
         Present(machine);
         if (break_queued_) {
             // A break acts at the program's next key read, ahead of keys
@@ -201,6 +235,7 @@ void WebHost::WaitForInput(machine::HostView& machine) {
             queue_.Clear();
             actions_.clear();
             session_.Break();
+            gesture_keys_.clear();
             machine.RequestBreak();
             return;
         }
@@ -209,6 +244,7 @@ void WebHost::WaitForInput(machine::HostView& machine) {
         if (const std::optional<QueuedKey> next = queue_.Pop()) {
             if (next->Action == 0) {
                 handled_flags_ = next->ShiftFlags;
+                handled_exact_ = false;
                 session_.Key(next->Key, static_cast<uint8_t>(web_shift_flags() | next->ShiftFlags));
                 machine.PushKey(next->Key);
                 return;
@@ -220,6 +256,7 @@ void WebHost::WaitForInput(machine::HostView& machine) {
                     // Space loads the picture again; on the title screen it
                     // leaves for the picture as any key does.
                     handled_flags_ = 0;
+                    handled_exact_ = false;
                     session_.ServePicture(action.Name, std::move(action.Pcx));
                     machine.PushKey(*machine::KeystrokeOf(machine::Key::Space, {}));
                     return;
@@ -234,6 +271,15 @@ void WebHost::WaitForInput(machine::HostView& machine) {
                     continue;
             }
         }
+        if (pointers_.Pending()) {
+            // Every key so far has been handled: the frame is the one the
+            // gesture goes on from.
+            const control::Status status = control::CurrentStatus();
+            const std::vector<gestures::ProgramKey> keys =
+                pointers_.Next(gestures::FrameOf(status), status.InKeyLoop);
+            gesture_keys_.assign(keys.begin(), keys.end());
+            continue;
+        }
         // Sleeps until the page queues something or the screen changes.
         const int64_t next_ms = machine.NextChangeMs();
         web_wait_for_key(next_ms < 0
@@ -243,6 +289,10 @@ void WebHost::WaitForInput(machine::HostView& machine) {
 }
 
 uint8_t WebHost::ShiftFlags() {
+    if (handled_exact_) {
+        session_.ShiftAnswered(handled_flags_);
+        return handled_flags_;
+    }
     // The keys' state as it is now, and the Shift that came with the key
     // being handled (it may have been let go while the key waited).
     const auto flags = static_cast<uint8_t>(web_shift_flags() | handled_flags_);

@@ -7,6 +7,7 @@
 //   zip.js       zips read and written, deflate both ways
 //   session.js   undo and redo, sessions saved, shared and opened
 //   screen.js    the screen on the canvas, scaled to fit; fullscreen
+//   panel.js     the panel, the ghost and slow motion
 //   audio.js     the beep
 //   keys.js      keys from the keyboard
 //   touch.js     the on-screen keys
@@ -84,6 +85,7 @@ var AffinePage = (function () {
     toneLength: AffineAudio.toneLength,
     toneEnd: AffineAudio.toneEnd,
     console: consoleText,
+    explained: AffinePanel.update,
     ended: ended,
   };
 })();
