@@ -1524,6 +1524,11 @@ async function main() {
       const native = await runNative(options, script, options.pictureDir, scratch());
       await checkSnap(page, { name: 'saved', snaps: 0 }, native);
     };
+    // The session's buttons are in the bar's Session menu.
+    const clickSession = async (page, button) => {
+      await page.evaluate(() => { document.getElementById('session').open = true; });
+      await page.click(button);
+    };
     const sessionStatus = (page) => page.$eval('#status', (e) => e.textContent);
     const chooseSession = async (page, file) => {
       await page.evaluate(() => { document.body.dataset.session = ''; });
@@ -1551,7 +1556,7 @@ async function main() {
             await page.keyboard.press('KeyZ');
             await page.keyboard.up('Control');
           } else {
-            await page.click('#redo');
+            await clickSession(page, '#redo');
           }
           await page.waitForFunction((said) => document.getElementById('status').textContent
             .startsWith(said), { polling: 5, timeout: kWaitMs }, step === 'undo' ? 'undone' : 'redone');
@@ -1559,7 +1564,7 @@ async function main() {
         }
         await checkSnap(page, session, nativeUndo);  // and redone once: before the second
         const link = await page.evaluate(() => window.affineDemo.session.link());
-        await page.click('#save-session');
+        await clickSession(page, '#save-session');
         const saved = (await waitForFile(path.join(downloads, 'session0001.keys'))).toString();
         await sameAsRunner(page, saved);
         if (opened.errors.length > 0) {
@@ -1586,7 +1591,7 @@ async function main() {
       const { page } = await openPage(chromium.browser, origins.file, false);
       try {
         await typeAll(page, twoTransfers);
-        await page.click('#undo');
+        await clickSession(page, '#undo');
         await page.waitForFunction(() => document.getElementById('status').textContent
           .startsWith('undone'), { polling: 5, timeout: kWaitMs });
         await checkSnap(page, { name: 'undo-once', snaps: 0 }, nativeScreen(nativeUndo.snaps[2]));
@@ -1608,7 +1613,7 @@ async function main() {
         await typeAll(page, 'Right*4 Shift+Left*3 Enter Left*20 Enter');
         await waitIdle(page);
         const zipBytes = await (async () => {
-          await page.click('#save-session');
+          await clickSession(page, '#save-session');
           return waitForFile(path.join(downloads, 'session0001.zip'));
         })();
         const unpacked = scratch();
