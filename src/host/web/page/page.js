@@ -4,7 +4,10 @@
 //   png.js       the screenshot as a palette PNG
 //   state.js     what the page shows of its state, and what tests read
 //   program.js   the program's calls and its sleeps
+//   zip.js       zips read and written, deflate both ways
+//   session.js   undo and redo, sessions saved, shared and opened
 //   screen.js    the screen on the canvas, scaled to fit; fullscreen
+//   panel.js     the panel, the ghost and slow motion
 //   audio.js     the beep
 //   keys.js      keys from the keyboard
 //   touch.js     the on-screen keys
@@ -17,17 +20,29 @@ var AffinePage = (function () {
 
   const endedBox = document.getElementById('ended');
   let screenshots = 0;
+  let wrote = '';  // what the run wrote to its console (a run-time error's message)
 
   function screenshotPng() {
     return AffinePng.palettePng(AffineProgram.screenshot());
   }
 
-  AffineState.provide({ keysQueued: AffineProgram.keysQueued, screenshotPng: screenshotPng });
+  AffineState.provide({ keysQueued: AffineProgram.keysQueued,
+                        keysDropped: AffineProgram.keysDropped, screenshotPng: screenshotPng });
 
+  // The status line says so too, whatever it said of the run (the picture
+  // it showed), after what the program wrote.
   function ended(exitCode) {
     AffineState.set('ended:' + exitCode);
     document.getElementById('exit-status').textContent = String(exitCode);
     endedBox.hidden = false;
+    const end = 'the program has ended with exit status ' + exitCode;
+    AffineState.say(wrote ? wrote + '; ' + end : end, wrote !== '');
+  }
+
+  function consoleText(text) {
+    console.log(text);
+    wrote = (wrote + text).trim();
+    AffineState.say(wrote, true);
   }
 
   function restart() {
@@ -35,12 +50,13 @@ var AffinePage = (function () {
       return;
     }
     endedBox.hidden = true;
+    wrote = '';
+    AffineState.say('');
     AffineProgram.restart();
   }
   document.getElementById('restart').addEventListener('click', restart);
 
-  document.getElementById('screenshot').addEventListener('click', async function (event) {
-    event.currentTarget.blur();
+  document.getElementById('screenshot').addEventListener('click', async function () {
     if (!AffineProgram.ready()) {
       return;
     }
@@ -68,7 +84,8 @@ var AffinePage = (function () {
     toneStart: AffineAudio.toneStart,
     toneLength: AffineAudio.toneLength,
     toneEnd: AffineAudio.toneEnd,
-    console: function (text) { console.log(text); AffineState.say(text.trim(), true); },
+    console: consoleText,
+    explained: AffinePanel.update,
     ended: ended,
   };
 })();

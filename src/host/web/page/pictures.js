@@ -3,12 +3,15 @@
 // file is shown as it is; a picture of a kind the library reads is decoded
 // by the browser and its pixels converted by the library; anything else,
 // and whatever the window would refuse, is refused with the window's
-// words. Shown at once, as if Space were pressed.
+// words. Shown at once, as if Space were pressed. The picture opened last
+// wins: an earlier one still being read or decoded is dropped when it is
+// done, unshown and unnamed.
 var AffinePictures = (function () {
   'use strict';
 
   const body = document.body;
   const say = AffineState.say;
+  let opened = 0;  // how many opens have begun: the last one's number
 
   async function decode(file) {
     try {
@@ -47,28 +50,48 @@ var AffinePictures = (function () {
     if (!AffineProgram.ready() || !file) {
       return;
     }
+    if (AffineSession.isSessionFile(file)) {
+      return AffineSession.open(file);
+    }
+    const mine = ++opened;
+    const latest = function () { return mine === opened; };
     say('opening ' + file.name + '...');
     try {
-      const opened = AffineProgram.openFile(new Uint8Array(await file.arrayBuffer()));
-      if (opened.refused !== undefined) {
-        throw new Error(opened.refused);
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      if (!latest()) {
+        return;
       }
-      if (!opened.served) {
+      AffineSession.pictureName(file.name);
+      const judged = AffineProgram.openFile(bytes);
+      if (judged.refused !== undefined) {
+        throw new Error(judged.refused);
+      }
+      if (!judged.served) {
         const bitmap = await decode(file);
-        const refused = AffineProgram.checkSize(bitmap.width, bitmap.height, opened.maxPixels);
+        if (!latest()) {
+          bitmap.close();
+          return;
+        }
+        const refused = AffineProgram.checkSize(bitmap.width, bitmap.height, judged.maxPixels);
         if (refused) {
           bitmap.close();
           throw new Error(refused);
         }
+        AffineSession.pictureName(file.name);
         const error = AffineProgram.openPicture(pixelsOf(bitmap));
         if (error) {
           throw new Error(error);
         }
       }
+      if (AffineSession.tookPicture()) {
+        return;
+      }
       say('showing ' + file.name + ' as my.pcx');
       AffineProgram.wake();
     } catch (e) {
-      say(file.name + ': ' + e.message, true);
+      if (latest()) {
+        say(file.name + ': ' + e.message, true);
+      }
     }
   }
 

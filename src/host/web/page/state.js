@@ -3,8 +3,9 @@
 //   key), 'ended:CODE' (the run has ended with that exit status);
 // - the status line (#status), an error in its own colour;
 // - window.affineDemo: the tones sounded ({ hz, ms }, in order), the keys
-//   still queued for the program, and screenshotPng(), the screen as the
-//   Screenshot button saves it.
+//   still queued for the program and those dropped because the queue was
+//   full, and screenshotPng(), the screen as the Screenshot button saves
+//   it.
 //
 //   AffineState.set(state), AffineState.say(text, isError),
 //   AffineState.toneSounded(hz, ms), AffineState.provide(sources)
@@ -17,12 +18,14 @@ var AffineState = (function () {
   // What the live figures come from, once the page's parts are there.
   let sources = {
     keysQueued: function () { return 0; },
+    keysDropped: function () { return 0; },
     screenshotPng: function () { return Promise.reject(new Error('no program yet')); },
   };
 
   window.affineDemo = {
     tones: tones,
     get keysQueued() { return sources.keysQueued(); },
+    get keysDropped() { return sources.keysDropped(); },
     screenshotPng: function () { return sources.screenshotPng(); },
   };
 
@@ -41,7 +44,7 @@ var AffineState = (function () {
     tones.push({ hz: hz, ms: ms });
   }
 
-  // sources: { keysQueued(), screenshotPng() }.
+  // sources: { keysQueued(), keysDropped(), screenshotPng() }.
   function provide(given) {
     sources = given;
   }
