@@ -89,6 +89,14 @@ Window ExpectedWindow(const uint8_t* data, size_t size) {
 
 }  // namespace
 
+// A decoder's allocation beyond what the hosts' memory ceiling would let
+// it have (MemoryCeiling, which a sanitizer build cannot keep) fails, as
+// it fails there, and the decoder gives up; the cap on single allocations
+// that the fuzzer checks is no stricter.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1:max_allocation_size_mb=64";
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     std::string templ = std::string(base) + "/affine-fuzz-XXXXXX";

@@ -382,6 +382,17 @@ TEST(Formats, PicturesBeyondTheMemoryBudgetAreRefusedFirst) {
             EXPECT_NE(read.Error().find(c.Reason), std::string::npos) << read.Error();
         }
     }
+    // A WebP canvas of one column and 16777216 rows (a fuzzer's find, 84
+    // bytes): scaled to the screen, the resampler's shares alone for so
+    // many rows pass the budget (and libwebp took hundreds of megabytes
+    // besides); cut to the top-left part, it is only a broken file.
+    const auto tall = pcx_test::ReadBytes(AFFINE_TEST_DATA "/one_column_canvas.webp");
+    ASSERT_FALSE(tall.empty());
+    const auto scaled = picture_import::DecodeImage(tall, picture_import::Extent::Screen);
+    EXPECT_NE(scaled.Error().find("picture too large: 1x16777216 needs"), std::string::npos)
+        << scaled.Error();
+    const auto cut = picture_import::DecodeImage(tall, picture_import::Extent::TopLeft);
+    EXPECT_NE(cut.Error().find("bad WebP"), std::string::npos) << cut.Error();
 }
 
 // Headers patched to claim a picture far beyond any camera's: each reader

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "picture_import/picture_import.hpp"
+#include "picture_import/readers/memory_ceiling.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -158,6 +160,33 @@ TEST(ImageReader, FilesAreReadOnlyAsFarAsTheirKindNeeds) {
         EXPECT_NE(large.Error().find("the file is too large: 300 MB"), std::string::npos)
             << large.Error();
     }
+}
+
+// While a ceiling holds, an allocation beyond the budget fails (a decoder
+// then gives up, as when memory runs out); outside it the same succeeds.
+TEST(ImageReader, TheMemoryCeilingHoldsAllocationsToTheBudget) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow takes the address space";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer's shadow takes the address space";
+#endif
+#endif
+    const std::size_t beyond = 2 * static_cast<std::size_t>(picture_import::kMemoryBudgetBytes);
+    auto allocates = [beyond] {
+        char* volatile p = static_cast<char*>(std::malloc(beyond));
+        const bool got = p != nullptr;
+        if (got) {
+            p[beyond - 1] = 1;
+        }
+        std::free(p);
+        return got;
+    };
+    {
+        const picture_import::MemoryCeiling ceiling;
+        EXPECT_FALSE(allocates());
+    }
+    EXPECT_TRUE(allocates());
 }
 
 TEST(ImageReader, DamagedFilesSayWhy) {

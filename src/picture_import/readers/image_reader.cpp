@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
+#include "picture_import/readers/memory_ceiling.hpp"
 #include "picture_import/readers/picture_builder.hpp"
 
 namespace picture_import {
@@ -33,10 +35,9 @@ PictureKind KindOf(std::span<const std::uint8_t> bytes) {
     return KindFrom(bytes, IsHeif);
 }
 
-Result<Image> DecodeImage(std::span<const std::uint8_t> bytes, Extent extent) {
-    if (bytes.empty()) {
-        return Fail(kEmptyFile);
-    }
+namespace {
+
+Result<Image> DecodeByKind(std::span<const std::uint8_t> bytes, Extent extent) {
     switch (KindOf(bytes)) {
         case PictureKind::Png:
             return DecodePng(bytes, extent);
@@ -56,6 +57,22 @@ Result<Image> DecodeImage(std::span<const std::uint8_t> bytes, Extent extent) {
             break;
     }
     return Fail(kNotAPicture);
+}
+
+}  // namespace
+
+Result<Image> DecodeImage(std::span<const std::uint8_t> bytes, Extent extent) {
+    if (bytes.empty()) {
+        return Fail(kEmptyFile);
+    }
+    // No decoder takes more than the budget, whatever it works out.
+    const MemoryCeiling ceiling;
+    try {
+        return DecodeByKind(bytes, extent);
+    } catch (const std::bad_alloc&) {
+        return Fail("decoding the picture would need more memory than this program takes (" +
+                    std::to_string(kMemoryBudgetBytes >> 20) + " MB)");
+    }
 }
 
 namespace {

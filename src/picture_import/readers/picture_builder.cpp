@@ -75,6 +75,11 @@ Result<void> PictureBuilder::Begin(long long width, long long height, int orient
         target = {std::min(upright.Width, kVisibleWidth), std::min(upright.Height, kVisibleHeight)};
     }
     target_ = Transposed() ? Size{target.Height, target.Width} : target;
+    // What the builder itself takes (the resampler's shares grow with the
+    // picture's sides) is held to the budget before it is taken.
+    if (Result<void> kept = Afford("picture", 0, 0); !kept) {
+        return kept;
+    }
     Decoded(stored_.Width, stored_.Height);
     return {};
 }
@@ -82,8 +87,12 @@ Result<void> PictureBuilder::Begin(long long width, long long height, int orient
 long long PictureBuilder::KeptBytes() const {
     const long long target = static_cast<long long>(target_.Width) * target_.Height;
     if (extent_ == Extent::Screen) {
-        // The sums in linear light, and the picture made of them.
-        return target * (3 * sizeof(float) + sizeof(Rgb));
+        // The sums in linear light, and the picture made of them; and the
+        // resampler's shares, an index and at least one share (two on an
+        // edge) for every source column and row, and every column's again
+        // as the whole rows take them.
+        const long long sources = static_cast<long long>(stored_.Width) * 2 + stored_.Height;
+        return target * (3 * sizeof(float) + sizeof(Rgb)) + sources * 20;
     }
     // The kept pixels, and their copy when they are turned upright.
     return target * static_cast<long long>(sizeof(Rgb)) * (orientation_ == 1 ? 1 : 2);

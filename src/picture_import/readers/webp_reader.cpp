@@ -27,7 +27,8 @@ Result<Image> Bad(const char* what) {
 const char* StatusText(VP8StatusCode status) {
     switch (status) {
         case VP8_STATUS_OUT_OF_MEMORY:
-            return "out of memory";
+            // Most often the memory ceiling's doing (MemoryCeiling).
+            return "its decoder needs more memory than this program takes";
         case VP8_STATUS_UNSUPPORTED_FEATURE:
             return "a feature this decoder lacks";
         case VP8_STATUS_NOT_ENOUGH_DATA:
