@@ -287,6 +287,16 @@ std::optional<Sides> StatedSides(const Meta& meta, std::uint32_t id) {
     return std::nullopt;
 }
 
+// Sides of up to 32 bits each: their product, held below 2^62 so that the
+// sums made of it cannot overflow either.
+long long Pixels(const Sides& sides) {
+    constexpr long long kMost = 1LL << 62;
+    if (sides.Width <= 0 || sides.Height <= 0) {
+        return 0;
+    }
+    return sides.Width > kMost / sides.Height ? kMost : sides.Width * sides.Height;
+}
+
 // The canvas of a grid (sizes at offset 4, after the tile counts) or an
 // overlay (at 10, after the fill colour): width and height of 16 or 32
 // bits, as flag bit 0 says.
@@ -326,7 +336,7 @@ std::optional<HeifLayout> LayoutOf(const Meta& meta, std::uint32_t id, int depth
         const bool coded = (type->second == FourCc("hvc1") || type->second == FourCc("av01")) &&
                            sides->Width > 0 && sides->Height > 0 &&
                            location != meta.Locations.end() && !location->second.Extents.empty();
-        return HeifLayout{sides->Width, sides->Height, false, sides->Width * sides->Height, !coded};
+        return HeifLayout{sides->Width, sides->Height, false, Pixels(*sides), !coded};
     }
     HeifLayout layout;
     layout.Derived = true;

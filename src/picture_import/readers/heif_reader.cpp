@@ -115,16 +115,23 @@ Result<Image> DecodeHeif(std::span<const std::uint8_t> bytes, Extent extent) {
             "such pictures");
     }
     if (layout->Derived) {
-        const long long canvas_pixels = layout->CanvasWidth * layout->CanvasHeight;
-        if (canvas_pixels > stated_pixels || std::max(layout->CanvasWidth, layout->CanvasHeight) >
-                                                 std::max(stated_width, stated_height)) {
+        // Each side fits 32 bits, so their product fits 64 unsigned ones.
+        const unsigned long long canvas_pixels =
+            static_cast<unsigned long long>(layout->CanvasWidth) *
+            static_cast<unsigned long long>(layout->CanvasHeight);
+        if (canvas_pixels > static_cast<unsigned long long>(stated_pixels) ||
+            std::max(layout->CanvasWidth, layout->CanvasHeight) >
+                std::max<long long>(stated_width, stated_height)) {
             return Fail("bad HEIF: the picture is drawn on a canvas of " +
                         std::to_string(layout->CanvasWidth) + "x" +
                         std::to_string(layout->CanvasHeight) + ", larger than the " +
                         std::to_string(stated_width) + "x" + std::to_string(stated_height) +
                         " it states");
         }
-        decoder_bytes = 6 * stated_pixels + 8 * layout->LargestCodedPixels;
+        // Tiles of more pixels than any budget: held there, so that the sum
+        // cannot overflow.
+        constexpr long long kMostCounted = 1LL << 40;
+        decoder_bytes = 6 * stated_pixels + 8 * std::min(layout->LargestCodedPixels, kMostCounted);
     }
     if (Result<void> afforded = builder.Afford("HEIF picture", decoder_bytes, bytes.size());
         !afforded) {
