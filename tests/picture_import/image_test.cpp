@@ -172,8 +172,8 @@ TEST(ImageReader, TheMemoryCeilingHoldsAllocationsToTheBudget) {
     GTEST_SKIP() << "the address sanitizer's shadow takes the address space";
 #endif
 #endif
-    const std::size_t beyond = 2 * static_cast<std::size_t>(picture_import::kMemoryBudgetBytes);
-    auto allocates = [beyond] {
+    constexpr std::size_t beyond = 2 * static_cast<std::size_t>(picture_import::kMemoryBudgetBytes);
+    auto allocates = [] {
         char* volatile p = static_cast<char*>(std::malloc(beyond));
         const bool got = p != nullptr;
         if (got) {

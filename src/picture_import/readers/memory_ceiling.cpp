@@ -19,6 +19,7 @@
 
 namespace picture_import {
 
+#if !defined(AFFINE_ADDRESS_SANITIZER)
 namespace {
 
 // A decoder's thread: its stack, and the arena glibc's allocator maps for
@@ -38,6 +39,7 @@ unsigned long long MappedBytes() {
 }
 
 }  // namespace
+#endif
 
 MemoryCeiling::MemoryCeiling() {
 #if !defined(AFFINE_ADDRESS_SANITIZER)
