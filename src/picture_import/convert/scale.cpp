@@ -10,20 +10,16 @@ namespace picture_import {
 
 namespace {
 
-struct Tap {
-    int Index = 0;
-    float Weight = 0;
-};
-
-// For each target position the source positions it is made of, weights
-// summing to 1.
-std::vector<std::vector<Tap>> Taps(int source, int target) {
-    std::vector<std::vector<Tap>> taps(static_cast<std::size_t>(target));
+// For each target position i, in rising order, the source positions j it
+// is made of, in rising order, with weights summing to 1: f(i, j, weight).
+// Worked out as they are needed, so that a picture of millions of rows
+// costs no list of lists.
+template <typename F>
+void ForEachTap(int source, int target, F&& f) {
     const double step = static_cast<double>(source) / target;
     for (int i = 0; i < target; ++i) {
-        auto& out = taps[i];
         if (target == source) {
-            out.push_back({i, 1.0f});
+            f(i, i, 1.0f);
         } else if (target < source) {
             // Area average: the share of each source pixel within [i, i + 1) x step.
             const double begin = i * step;
@@ -31,7 +27,7 @@ std::vector<std::vector<Tap>> Taps(int source, int target) {
             for (int j = static_cast<int>(begin); j < source && j < end; ++j) {
                 const double overlap = std::min<double>(end, j + 1) - std::max<double>(begin, j);
                 if (overlap > 1e-12) {
-                    out.push_back({j, static_cast<float>(overlap / step)});
+                    f(i, j, static_cast<float>(overlap / step));
                 }
             }
         } else {
@@ -39,13 +35,12 @@ std::vector<std::vector<Tap>> Taps(int source, int target) {
             const double u = std::clamp((i + 0.5) * step - 0.5, 0.0, source - 1.0);
             const int j = std::min(static_cast<int>(u), source - 1);
             const float t = static_cast<float>(u - j);
-            out.push_back({j, 1.0f - t});
+            f(i, j, 1.0f - t);
             if (t > 0 && j + 1 < source) {
-                out.push_back({j + 1, t});
+                f(i, j + 1, t);
             }
         }
     }
-    return taps;
 }
 
 }  // namespace
@@ -78,39 +73,37 @@ Image Scale(const Image& source, int width, int height) {
 }
 
 Resampler::Shares Resampler::SharesOf(int source, int target) {
-    const auto taps = Taps(source, target);
-    std::vector<int> count(static_cast<std::size_t>(source) + 1, 0);
-    for (const auto& list : taps) {
-        for (const Tap& tap : list) {
-            ++count[tap.Index + 1];
-        }
-    }
     Shares shares;
-    shares.Begin.resize(count.size());
-    for (int i = 0; i < source; ++i) {
-        shares.Begin[i + 1] = shares.Begin[i] + count[i + 1];
+    shares.Begin.assign(static_cast<std::size_t>(source) + 1, 0);
+    ForEachTap(source, target, [&](int, int j, float) { ++shares.Begin[j + 1]; });
+    for (int j = 0; j < source; ++j) {
+        shares.Begin[j + 1] += shares.Begin[j];
     }
     shares.All.resize(static_cast<std::size_t>(shares.Begin[source]));
     // Target positions in rising order for each source position, so that
-    // the sums add up in the order a plain weighted sum would.
-    std::vector<int> filled(shares.Begin.begin(), shares.Begin.end() - 1);
-    for (int i = 0; i < target; ++i) {
-        for (const Tap& tap : taps[i]) {
-            shares.All[filled[tap.Index]++] = {i, tap.Weight};
-        }
+    // the sums add up in the order a plain weighted sum would. Begin[j]
+    // serves as source j's cursor meanwhile, and ends at Begin[j + 1].
+    ForEachTap(source, target, [&](int i, int j, float weight) {
+        shares.All[shares.Begin[j]++] = {i, weight};
+    });
+    for (int j = source; j > 0; --j) {
+        shares.Begin[j] = shares.Begin[j - 1];
     }
+    shares.Begin[0] = 0;
     return shares;
 }
 
 Resampler::Shares Resampler::TakesOf(int source, int target) {
-    const auto taps = Taps(source, target);
     Shares takes;
     takes.Begin.reserve(static_cast<std::size_t>(target) + 1);
     takes.Begin.push_back(0);
-    for (const auto& list : taps) {
-        for (const Tap& tap : list) {
-            takes.All.push_back({tap.Index, tap.Weight});
+    ForEachTap(source, target, [&](int i, int j, float weight) {
+        while (static_cast<int>(takes.Begin.size()) <= i) {
+            takes.Begin.push_back(static_cast<int>(takes.All.size()));
         }
+        takes.All.push_back({j, weight});
+    });
+    while (static_cast<int>(takes.Begin.size()) <= target) {
         takes.Begin.push_back(static_cast<int>(takes.All.size()));
     }
     return takes;

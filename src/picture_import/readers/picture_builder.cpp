@@ -88,11 +88,11 @@ long long PictureBuilder::KeptBytes() const {
     const long long target = static_cast<long long>(target_.Width) * target_.Height;
     if (extent_ == Extent::Screen) {
         // The sums in linear light, and the picture made of them; and the
-        // resampler's shares, an index and at least one share (two on an
-        // edge) for every source column and row, and every column's again
-        // as the whole rows take them.
-        const long long sources = static_cast<long long>(stored_.Width) * 2 + stored_.Height;
-        return target * (3 * sizeof(float) + sizeof(Rgb)) + sources * 20;
+        // resampler's shares, for every source row an index and a share or
+        // two (12 to 20 bytes), for every source column the same and what
+        // the whole rows take (up to 28 bytes).
+        return target * (3 * sizeof(float) + sizeof(Rgb)) + 20LL * stored_.Height +
+               28LL * stored_.Width;
     }
     // The kept pixels, and their copy when they are turned upright.
     return target * static_cast<long long>(sizeof(Rgb)) * (orientation_ == 1 ? 1 : 2);
@@ -137,7 +137,8 @@ void PictureBuilder::Decoded(int width, int height) {
     kept_ = Image{};
     blocks_.clear();
     if (extent_ == Extent::Screen) {
-        resampler_.emplace(width, height, target_.Width, target_.Height);
+        // Made when the first row comes: a decoder that scales says the
+        // size it decodes at first, and the full size's is never made.
         return;
     }
     // The stored part that the upright top-left corner shows: the box of
@@ -159,6 +160,13 @@ void PictureBuilder::Decoded(int width, int height) {
     }
 }
 
+Resampler& PictureBuilder::Resample() {
+    if (!resampler_) {
+        resampler_.emplace(decoded_.Width, decoded_.Height, target_.Width, target_.Height);
+    }
+    return *resampler_;
+}
+
 void PictureBuilder::Row(int y, const Rgb* pixels, int count, int first, int step) {
     if (y < 0 || y >= decoded_.Height || first < 0 || first >= decoded_.Width || step < 1) {
         return;
@@ -167,8 +175,8 @@ void PictureBuilder::Row(int y, const Rgb* pixels, int count, int first, int ste
     if (count <= 0) {
         return;
     }
-    if (resampler_) {
-        resampler_->AddRow(y, pixels, count, first, step);
+    if (extent_ == Extent::Screen) {
+        Resample().AddRow(y, pixels, count, first, step);
         return;
     }
     if (y < top_ || y >= top_ + kept_.Height) {
@@ -204,7 +212,7 @@ Image PictureBuilder::Finish() {
         }
         blocks_.clear();
     }
-    const Image stored = resampler_ ? resampler_->Result() : std::move(kept_);
+    const Image stored = extent_ == Extent::Screen ? Resample().Result() : std::move(kept_);
     return Upright(stored, orientation_);
 }
 

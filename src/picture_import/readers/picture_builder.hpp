@@ -45,6 +45,8 @@ class PictureBuilder {
 
   private:
     bool Transposed() const { return orientation_ >= 5; }
+    // The resampler for the decoded size, made when it is first needed.
+    Resampler& Resample();
 
     Extent extent_;
     int orientation_ = 1;
