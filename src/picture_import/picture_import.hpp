@@ -1,15 +1,19 @@
 // Making "my.pcx" from an ordinary picture file: the readers, which give
-// the converter (convert/convert.hpp) its 8-bit RGB pixels, the one conversion from a
-// file to PCX bytes that the command and the hosts share, and the atomic
-// file writer.
+// the converter (convert/convert.hpp) its 8-bit RGB pixels, the one
+// conversion from a file to PCX bytes that the command and the hosts
+// share, and the output files that appear whole or not at all.
 //
-// Every reader is a function over the file's bytes in memory. The kind of
-// file is told from its first bytes, never from its name. What a reader
-// will allocate is bounded before it allocates it: the picture's claimed
-// size is checked against kMaxPixels (and the tighter caps named below) as
-// soon as the header is read, and a reader asked for less than the whole
-// picture keeps only the part or the scaled size it was asked for, so that
-// its memory grows with the screen and one row, not with the photo.
+// Every reader is a function over the file's bytes in memory, read only as
+// far as the file's kind needs. The kind of file is told from its first
+// bytes, never from its name. What a reader will allocate is bounded
+// before it allocates it: the picture's claimed size is checked against
+// kMaxPixels (and the tighter caps named below) as soon as the header is
+// read, what its decoder will hold is held to kMemoryBudgetBytes, and a
+// reader asked for less than the whole picture keeps only the part or the
+// scaled size it was asked for, so that its memory grows with the screen
+// and one row, not with the photo. While DecodeImage runs, a ceiling on
+// the address space (readers/memory_ceiling.hpp) keeps a decoder that
+// takes more than its header tells to the budget as well.
 #pragma once
 
 #include <cstdio>
