@@ -137,6 +137,11 @@ void WebHost::Pause(int delay_ms) {
     if (delay_ms <= 0) {
         return;
     }
+    // What the program drew before it pauses shows during the pause (the
+    // transfer's pixels during its beep), not only at the next key wait.
+    if (machine_ != nullptr) {
+        Present(machine::HostView(*machine_));
+    }
     if (tone_hz_ != 0) {
         // The tone sounds for exactly the program's pauses, however late
         // the browser wakes the sleep.

@@ -7,6 +7,8 @@
 // page queued. With none queued it sleeps (the wasm stack unwound by
 // ASYNCIFY, the browser's event loop free) until the page queues a key or
 // the screen changes by itself (blinking text); nothing runs meanwhile.
+// A pause draws the screen as well before it sleeps, so that what the
+// program drew before it (a transfer, before its beep) shows at once.
 // Keys that arrive while the program is busy wait in the host's queue, in
 // order, and go to the machine one at a time, so the host always knows
 // which key the program is handling: the Shift held when that key went

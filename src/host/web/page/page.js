@@ -20,7 +20,7 @@ var AffinePage = (function () {
   const shiftHeld = new Set();  // 'ShiftLeft', 'ShiftRight'
   let touchShift = false;
   let audio = null;
-  let tone = null;  // { hz, oscillator, gain, start }
+  let tone = null;  // { hz, gain (the AudioParam), start }
   let audioIdleTimer = 0;
   let screenshots = 0;
 
@@ -121,6 +121,7 @@ var AffinePage = (function () {
   function sleepUntilKey(wakeUp, timeoutMs) {
     wakeKey = wakeUp;
     setState('waiting');
+    makeAudioWhenIdle();
     if (timeoutMs >= 0) {
       wakeTimer = setTimeout(wake, timeoutMs);
     }
@@ -265,17 +266,46 @@ var AffinePage = (function () {
   }, { passive: true });
 
   // ---- the beep: a square wave for exactly the program's pauses while
-  // it sounds. Browsers let audio start only after a key or a tap; between
-  // beeps the audio is suspended, so that it costs nothing while idle.
-  function startAudio() {
+  // it sounds. Making the audio context takes tens of milliseconds, so the
+  // page makes it once idle after the title screen shows, with the one
+  // oscillator and gain that every beep uses: a beep only schedules the
+  // gain, which costs the program's work nothing. Browsers let audio start
+  // only after a key or a tap, which resumes it; between beeps it is
+  // suspended, so that it costs nothing while idle.
+  let beeper = null;  // { oscillator, gain }, running from the start
+
+  function makeAudio() {
     if (audio !== null) {
       return;
     }
     try {
       audio = new AudioContext();
-      audio.resume().then(suspendAudioSoon);
+      const oscillator = audio.createOscillator();
+      const gain = audio.createGain();
+      oscillator.type = 'square';
+      gain.gain.value = 0;
+      oscillator.connect(gain).connect(audio.destination);
+      oscillator.start();
+      beeper = { oscillator: oscillator, gain: gain };
     } catch (e) {
       audio = null;  // no audio: the program runs silent
+    }
+  }
+
+  let audioPlanned = false;
+  function makeAudioWhenIdle() {
+    if (!audioPlanned) {
+      audioPlanned = true;
+      (window.requestIdleCallback || setTimeout)(makeAudio);
+    }
+  }
+
+  let audioResumed = false;
+  function startAudio() {
+    makeAudio();
+    if (audio !== null && !audioResumed) {
+      audioResumed = true;
+      audio.resume().then(suspendAudioSoon);
     }
   }
 
@@ -289,44 +319,40 @@ var AffinePage = (function () {
   }
 
   function toneStart(hz) {
-    tone = { hz: hz, oscillator: null, gain: null, start: 0 };
-    if (audio === null || audio.state === 'closed') {
+    tone = { hz: hz, gain: null, start: 0 };
+    if (audio === null || audio.state === 'closed' || !audioResumed) {
       return;
     }
     clearTimeout(audioIdleTimer);
     audio.resume();
-    const oscillator = audio.createOscillator();
-    const gain = audio.createGain();
-    oscillator.type = 'square';
-    oscillator.frequency.value = hz;
     tone.start = audio.currentTime;
-    gain.gain.setValueAtTime(0, tone.start);
-    gain.gain.linearRampToValueAtTime(0.08, tone.start + 0.001);
-    oscillator.connect(gain).connect(audio.destination);
-    oscillator.start(tone.start);
-    tone.oscillator = oscillator;
-    tone.gain = gain;
+    tone.gain = beeper.gain.gain;
+    beeper.oscillator.frequency.setValueAtTime(hz, tone.start);
+    tone.gain.cancelScheduledValues(0);
+    tone.gain.setValueAtTime(0, tone.start);
+    tone.gain.linearRampToValueAtTime(0.08, tone.start + 0.001);
   }
 
   // A short release after the tone's length keeps it from clicking.
   function scheduleEnd(lengthMs) {
     const end = tone.start + lengthMs / 1000;
-    tone.gain.gain.cancelScheduledValues(0);
-    tone.gain.gain.setValueAtTime(0.08, Math.max(end, tone.start + 0.001));
-    tone.gain.gain.linearRampToValueAtTime(0, end + 0.001);
+    tone.gain.cancelScheduledValues(0);
+    tone.gain.setValueAtTime(0, tone.start);
+    tone.gain.linearRampToValueAtTime(0.08, tone.start + 0.001);
+    tone.gain.setValueAtTime(0.08, Math.max(end, tone.start + 0.001));
+    tone.gain.linearRampToValueAtTime(0, end + 0.001);
   }
 
   function toneLength(lengthMs) {
-    if (tone !== null && tone.oscillator !== null) {
+    if (tone !== null && tone.gain !== null) {
       scheduleEnd(lengthMs);
     }
   }
 
   function toneEnd(hz, lengthMs) {
     demo.tones.push({ hz: hz, ms: lengthMs });
-    if (tone !== null && tone.oscillator !== null) {
+    if (tone !== null && tone.gain !== null) {
       scheduleEnd(lengthMs);
-      tone.oscillator.stop(tone.start + lengthMs / 1000 + 0.01);
     }
     tone = null;
     suspendAudioSoon();
