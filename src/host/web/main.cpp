@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "control/control.hpp"
+#include "host/null_host.hpp"
 #include "host/web/page_calls.hpp"
 #include "host/web/picture.hpp"
 #include "host/web/web_host.hpp"
@@ -88,6 +89,18 @@ EMSCRIPTEN_KEEPALIVE const char* WebOpenPicture(const uint8_t* rgba, int width, 
 // A PCX file, served as it is.
 EMSCRIPTEN_KEEPALIVE int WebOpenPcx(const uint8_t* bytes, int length) {
     return Serve({bytes, static_cast<size_t>(length)}) ? 1 : 0;
+}
+
+// Transfers between frames of their own on a scratch machine, so that the
+// browser has moved the transfer to its fastest code before the first
+// transfer the user asks for. The page calls it while the program sleeps
+// in a key wait; the program's screen and state stay as they are.
+EMSCRIPTEN_KEEPALIVE void WebWarmUp(int transfers) {
+    static host::NullHost quiet;
+    static machine::Machine scratch(quiet, kPictureDirectory);
+    for (int i = 0; i < transfers; ++i) {
+        machine::Run(scratch, [] { control::WarmUpTransfer(); });
+    }
 }
 
 // The screen for a screenshot: width, height, pixel aspect x and y as four

@@ -5,6 +5,8 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -68,16 +70,21 @@ void WebHost::Present(const machine::HostView& machine) {
             --last;
         }
     }
-    rgba_.resize(screen_.Pixels.size() * 4);
-    for (size_t i = static_cast<size_t>(first) * width; i < static_cast<size_t>(last + 1) * width;
-         ++i) {
-        const auto& colour = screen_.Palette[screen_.Pixels[i] & 0x0F];
-        rgba_[i * 4 + 0] = colour[0];
-        rgba_[i * 4 + 1] = colour[1];
-        rgba_[i * 4 + 2] = colour[2];
-        rgba_[i * 4 + 3] = 0xFF;
+    // Each colour as one word of red, green, blue and opaque alpha, in the
+    // byte order of memory (the web's is little-endian): a store a pixel.
+    static_assert(std::endian::native == std::endian::little);
+    std::array<uint32_t, 16> words;
+    for (int k = 0; k < 16; ++k) {
+        const auto& c = screen_.Palette[k];
+        words[k] = c[0] | c[1] << 8 | c[2] << 16 | 0xFF000000u;
     }
-    web_present(rgba_.data(), width, height, first, last + 1 - first);
+    rgba_.resize(screen_.Pixels.size());
+    const auto begin = static_cast<std::ptrdiff_t>(first) * width;
+    const auto end = static_cast<std::ptrdiff_t>(last + 1) * width;
+    std::transform(screen_.Pixels.begin() + begin, screen_.Pixels.begin() + end,
+                   rgba_.begin() + begin, [&](uint8_t n) { return words[n & 0x0F]; });
+    web_present(reinterpret_cast<const uint8_t*>(rgba_.data()), width, height, first,
+                last + 1 - first);
     std::swap(shown_, screen_);
     shown_once_ = true;
 }

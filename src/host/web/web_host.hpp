@@ -93,7 +93,7 @@ class WebHost : public Host {
     machine::Screen screen_;
     machine::Screen shown_;  // what the canvas shows
     bool shown_once_ = false;
-    std::vector<uint8_t> rgba_;
+    std::vector<uint32_t> rgba_;  // the shown screen, a word of red, green, blue, alpha a pixel
     machine::Screen shot_;
     int tone_hz_ = 0;  // 0 while the speaker is off
     int64_t tone_ms_ = 0;

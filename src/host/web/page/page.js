@@ -122,6 +122,7 @@ var AffinePage = (function () {
     wakeKey = wakeUp;
     setState('waiting');
     makeAudioWhenIdle();
+    warmUpWhenIdle();
     if (timeoutMs >= 0) {
       wakeTimer = setTimeout(wake, timeoutMs);
     }
@@ -136,6 +137,33 @@ var AffinePage = (function () {
     clearTimeout(wakeTimer);
     setState('running');
     wakeUp();
+  }
+
+  // ---- the warm-up: the browser runs a function in its fast code only
+  // once the function has kept it busy for a while, so a few transfers on
+  // a scratch machine (main.cpp's WebWarmUp) run while the page is idle
+  // after the title screen shows, and the user's first transfer runs as
+  // fast as the later ones. Only while the program sleeps in a key wait;
+  // "?warm-up=no" in the address leaves it out (the tests compare).
+  let warmedUp = new URLSearchParams(location.search).get('warm-up') === 'no';
+  function warmUp() {
+    if (wakeKey !== null) {
+      Module._WebWarmUp(3);
+      return true;
+    }
+    return false;
+  }
+  demo.warmUp = warmUp;
+
+  function warmUpWhenIdle() {
+    if (!warmedUp) {
+      warmedUp = true;
+      (window.requestIdleCallback || setTimeout)(function () {
+        if (!warmUp()) {
+          warmedUp = false;  // busy: at the next wait
+        }
+      });
+    }
   }
 
   function sleepUntilRestart(wakeUp) {
