@@ -258,7 +258,7 @@ async function ended(page) {
 // typed, or tapped on the on-screen keys (touch); before(page) acts first,
 // breakKey is the key pressed with Ctrl for Break.
 async function playSession(name, browser, url, steps, native,
-                           { touch = false, before, breakKey, viewport } = {}) {
+                           { touch = false, before, breakKey, viewport, eachKey } = {}) {
   const opened = await openPage(browser, url, touch, viewport);
   const { page } = opened;
   const session = { name, snaps: 0 };
@@ -273,6 +273,9 @@ async function playSession(name, browser, url, steps, native,
       if (step.kind === 'snap') {
         await checkSnap(page, session, native);
       } else if (!(await ended(page))) {
+        if (eachKey) {
+          await eachKey(page);
+        }
         await (touch ? tapStep(page, step) : typeStep(page, step, breakKey));
       }
     }
@@ -609,6 +612,31 @@ async function main() {
         }));
       }
     }
+
+    // The warm-up (transfers on a scratch machine while the program waits)
+    // never shows: run again before every key, and left out (?warm-up=no),
+    // the screen is the runner's at every snap, so the same both ways.
+    const warmScript = path.join(work, 'warm.keys');
+    fs.writeFileSync(warmScript, 'x Right*6 Shift+Right*4 PgDn*2 Enter Right*4 PgUp*5 ' +
+                                 'Shift+Down*6 Enter snap Left*3 Enter Enter snap Esc\n');
+    const warmSteps = parseKeyScript(fs.readFileSync(warmScript, 'utf8'));
+    const warmNative = await runNative(options, warmScript, options.pictureDir, scratch());
+    tasks.push(check('file warm-up before every key', async (name) => {
+      const r = await playSession(name, chromium.browser, origins.file, warmSteps, warmNative, {
+        eachKey: async (page) => {
+          await waitIdle(page);
+          if (!(await page.evaluate(() => window.affineDemo.warmUp()))) {
+            throw new Error('the warm-up did not run while the program waited');
+          }
+        },
+      });
+      return `${r.snaps} snaps`;
+    }));
+    tasks.push(check('file without the warm-up', async (name) => {
+      const r = await playSession(name, chromium.browser, `${origins.file}?warm-up=no`, warmSteps,
+                                  warmNative);
+      return `${r.snaps} snaps`;
+    }));
 
     // Pictures through the chooser, against the runner with the converter's
     // PCX as my.pcx, where the page shows an opened picture as Space shows
