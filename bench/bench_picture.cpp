@@ -21,8 +21,8 @@
 
 #include "display/display.hpp"
 #include "figures.hpp"
-#include "host/host.hpp"
 #include "host/null_host.hpp"
+#include "machine/host.hpp"
 #include "machine/machine.hpp"
 #include "machine/pc.hpp"
 #include "picture/picture.hpp"

@@ -12,7 +12,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build-bench}
 case $build in /*) ;; *) build=$root/$build ;; esac
-tool=$build/src/pcx_tool/affine-demo-pcx
+tool=$build/src/tools/pcx/affine-demo-pcx
 maker=$build/bench/make_photo
 for program in "$tool" "$maker"; do
     if [ ! -x "$program" ]; then

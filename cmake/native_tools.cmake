@@ -6,7 +6,7 @@ include(ExternalProject)
 set(AFFINE_NATIVE_CXX c++ CACHE STRING "The native C++ compiler for the build-time tools")
 set(affine_native_dir ${CMAKE_BINARY_DIR}/native-tools)
 set(AFFINE_NATIVE_FONT_GEN ${affine_native_dir}/src/machine/affine-font-gen)
-set(AFFINE_NATIVE_DEMO_PICTURE ${affine_native_dir}/src/pcx_tool/affine-demo-picture)
+set(AFFINE_NATIVE_DEMO_PICTURE ${affine_native_dir}/src/tools/demo_picture/affine-demo-picture)
 
 ExternalProject_Add(affine_native_tools
   SOURCE_DIR ${PROJECT_SOURCE_DIR}

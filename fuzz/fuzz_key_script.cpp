@@ -15,7 +15,7 @@
 
 namespace {
 
-using host::ScriptStep;
+using host::headless::ScriptStep;
 
 void Check(bool ok, const char* what) {
     if (!ok) {
@@ -32,11 +32,13 @@ struct Parsed {
 };
 
 Parsed ParseScript(std::string_view text) {
-    host::KeyScript script = host::ParseKeyScript(text);
+    result::Result<std::vector<ScriptStep>> script = host::headless::ParseKeyScript(text);
     Parsed out;
-    out.Ok = script.Steps.has_value();
-    out.Steps = std::move(script.Steps).value_or(std::vector<ScriptStep>{});
-    out.Message = std::move(script.Error);
+    out.Ok = script.Ok();
+    if (script) {
+        out.Steps = std::move(*script);
+    }
+    out.Message = script.Error();
     return out;
 }
 
@@ -119,10 +121,11 @@ Expected Read(std::string_view text) {
             step = ScriptStep{ScriptStep::Kind::Snap, {}, 0};
         } else if (base == "Break") {
             step = ScriptStep{ScriptStep::Kind::Break, {}, 0};
-        } else if (const auto key = host::KeyFromToken(base)) {
+        } else if (const auto key = host::headless::KeyFromToken(base)) {
             step = ScriptStep{ScriptStep::Kind::Key, key->Key, key->ShiftFlags};
         }
-        if (bad || !step || static_cast<size_t>(count) > host::kMaxScriptSteps - out.Steps) {
+        if (bad || !step ||
+            static_cast<size_t>(count) > host::headless::kMaxScriptSteps - out.Steps) {
             out.Bad = token;
             return out;
         }

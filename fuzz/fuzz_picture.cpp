@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "display/display.hpp"
-#include "host/host.hpp"
 #include "host/null_host.hpp"
 #include "host/served_picture.hpp"
+#include "machine/host.hpp"
 #include "machine/machine.hpp"
 #include "machine/pc.hpp"
-#include "pcx_tool/pcx_tool.hpp"
 #include "picture/picture.hpp"
+#include "picture_import/picture_import.hpp"
 
 namespace {
 
@@ -183,18 +183,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // was converted is always placeable.
     WriteInput("picture", data, size);
     machine::Machine m(null_host, directory);
-    host::LoadedPicture picture = host::LoadPicture(directory + "/picture");
-    if (!picture.Error.empty()) {
-        Check(picture.Pcx.empty(), "a picture with an error");
+    result::Result<std::vector<uint8_t>> picture = host::LoadPicture(directory + "/picture");
+    if (!picture) {
+        Check(!picture.Error().empty(), "a refusal without a reason");
         Check(m.Files().Missing(host::kServedName), "something served after an error");
         LoadAndCheck(m, data, 0, false);
         return 0;
     }
-    const std::vector<uint8_t> served = picture.Pcx;
-    const bool converted = pcx_tool::KindOf({data, size}) != pcx_tool::PictureKind::Pcx;
+    const std::vector<uint8_t> served = *picture;
+    const bool converted = picture_import::KindOf({data, size}) != picture_import::PictureKind::Pcx;
     Check(converted || (served.size() == size && std::memcmp(served.data(), data, size) == 0),
           "a PCX file was not served as it is");
-    m.Files().Serve(host::kServedName, std::move(picture.Pcx));
+    m.Files().Serve(host::kServedName, std::move(*picture));
     LoadAndCheck(m, served.data(), served.size(), converted);
 #else
     WriteInput("my.pcx", data, size);

@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-#include "pcx_tool/pcx_tool.hpp"
+#include "picture_import/picture_import.hpp"
 
 namespace {
 
@@ -32,28 +32,28 @@ void Append(Bytes& bytes, const uint8_t* data, size_t size) {
 }
 
 #if defined(FUZZ_READER_NETPBM)
-constexpr auto kDecode = pcx_tool::DecodeNetpbm;
+constexpr auto kDecode = picture_import::DecodeNetpbm;
 Bytes Framed(uint8_t first, const uint8_t* data, size_t size) {
     Bytes bytes{'P', static_cast<std::uint8_t>('1' + first % 6)};
     Append(bytes, data, size);
     return bytes;
 }
 #elif defined(FUZZ_READER_PNG)
-constexpr auto kDecode = pcx_tool::DecodePng;
+constexpr auto kDecode = picture_import::DecodePng;
 Bytes Framed(uint8_t, const uint8_t* data, size_t size) {
     Bytes bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Append(bytes, data, size);
     return bytes;
 }
 #elif defined(FUZZ_READER_JPEG)
-constexpr auto kDecode = pcx_tool::DecodeJpeg;
+constexpr auto kDecode = picture_import::DecodeJpeg;
 Bytes Framed(uint8_t, const uint8_t* data, size_t size) {
     Bytes bytes{0xFF, 0xD8, 0xFF};
     Append(bytes, data, size);
     return bytes;
 }
 #elif defined(FUZZ_READER_GIF)
-constexpr auto kDecode = pcx_tool::DecodeGif;
+constexpr auto kDecode = picture_import::DecodeGif;
 Bytes Framed(uint8_t, const uint8_t* data, size_t size) {
     Bytes bytes{'G', 'I', 'F', '8', '9', 'a'};
     Append(bytes, data, size);
@@ -61,7 +61,7 @@ Bytes Framed(uint8_t, const uint8_t* data, size_t size) {
 }
 #elif defined(FUZZ_READER_WEBP)
 // RIFF, the body's first four bytes (the chunk size), WEBP, the rest.
-constexpr auto kDecode = pcx_tool::DecodeWebp;
+constexpr auto kDecode = picture_import::DecodeWebp;
 Bytes Framed(uint8_t, const uint8_t* data, size_t size) {
     Bytes bytes{'R', 'I', 'F', 'F'};
     const size_t head = size < 4 ? size : 4;
@@ -75,7 +75,7 @@ Bytes Framed(uint8_t, const uint8_t* data, size_t size) {
 }
 #elif defined(FUZZ_READER_HEIF)
 // The body's first four bytes (the file-type box's size), ftyp, the rest.
-constexpr auto kDecode = pcx_tool::DecodeHeif;
+constexpr auto kDecode = picture_import::DecodeHeif;
 Bytes Framed(uint8_t, const uint8_t* data, size_t size) {
     const size_t head = size < 4 ? size : 4;
     Bytes bytes(data, data + head);
@@ -101,34 +101,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #else
     const int extent_number = data[0] % 3;
 #endif
-    const auto extent = static_cast<pcx_tool::Extent>(extent_number);
+    const auto extent = static_cast<picture_import::Extent>(extent_number);
     const Bytes bytes = Framed(data[0], data + 1, size - 1);
-    const pcx_tool::ReadResult result = kDecode(bytes, extent);
-    if (!result.Picture) {
-        Check(!result.Error.empty(), "a refusal without a reason");
+    const picture_import::Result<picture_import::Image> read = kDecode(bytes, extent);
+    if (!read) {
+        Check(!read.Error().empty(), "a refusal without a reason");
         return 0;
     }
-    const pcx_tool::Image& picture = *result.Picture;
-    Check(result.Error.empty(), "a picture with an error");
+    const picture_import::Image& picture = *read;
     Check(picture.Width >= 1 && picture.Height >= 1, "an empty picture was accepted");
-    Check(static_cast<long long>(picture.Width) * picture.Height <= pcx_tool::kMaxPixels,
+    Check(static_cast<long long>(picture.Width) * picture.Height <= picture_import::kMaxPixels,
           "a picture beyond the pixel cap");
     Check(picture.Pixels.size() == static_cast<size_t>(picture.Width) * picture.Height,
           "the pixels do not fill the picture");
-    if (extent == pcx_tool::Extent::Whole) {
+    if (extent == picture_import::Extent::Whole) {
         return 0;
     }
-    Check(picture.Width <= pcx_tool::kVisibleWidth && picture.Height <= pcx_tool::kVisibleHeight,
+    Check(picture.Width <= picture_import::kVisibleWidth &&
+              picture.Height <= picture_import::kVisibleHeight,
           "a picture asked for the screen is larger than the screen");
     // The same file read whole, when that works too, has the size that the
     // screen's extent was made from.
-    const pcx_tool::ReadResult whole = kDecode(bytes, pcx_tool::Extent::Whole);
-    if (whole.Picture) {
-        const int w = whole.Picture->Width, h = whole.Picture->Height;
-        const pcx_tool::Size want = extent == pcx_tool::Extent::Screen
-                                        ? pcx_tool::FitSize(w, h)
-                                        : pcx_tool::Size{std::min(w, pcx_tool::kVisibleWidth),
-                                                         std::min(h, pcx_tool::kVisibleHeight)};
+    const picture_import::Result<picture_import::Image> whole =
+        kDecode(bytes, picture_import::Extent::Whole);
+    if (whole) {
+        const int w = whole->Width, h = whole->Height;
+        const picture_import::Size want =
+            extent == picture_import::Extent::Screen
+                ? picture_import::FitSize(w, h)
+                : picture_import::Size{std::min(w, picture_import::kVisibleWidth),
+                                       std::min(h, picture_import::kVisibleHeight)};
         Check(picture.Width == want.Width && picture.Height == want.Height,
               "the screen's extent does not match the whole picture's size");
     }

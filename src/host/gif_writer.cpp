@@ -63,22 +63,22 @@ GifMovie::GifMovie(const std::filesystem::path& path) : path_(path) {
     // to its owner whatever the umask allows.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-        error_ = path.string() + ": " + std::strerror(errno);
+        status_ = result::Fail(path.string() + ": " + std::strerror(errno));
         return;
     }
     int error = 0;
     gif_.reset(EGifOpenFileHandle(fd, &error));
     if (!gif_) {
         ::close(fd);
-        error_ = path.string() + ": " + GifErrorString(error);
+        status_ = result::Fail(path.string() + ": " + GifErrorString(error));
     }
 }
 
 GifMovie::~GifMovie() = default;
 
 void GifMovie::Fail(const char* what) {
-    if (error_.empty()) {
-        error_ = path_.string() + ": " + what + ": " + GifErrorString(gif_->Error);
+    if (status_) {
+        status_ = result::Fail(path_.string() + ": " + what + ": " + GifErrorString(gif_->Error));
     }
 }
 
@@ -109,7 +109,7 @@ void GifMovie::Begin(const machine::Screen& first) {
 }
 
 void GifMovie::AddFrame(const machine::Screen& screen, int64_t at_ms) {
-    if (!gif_ || finished_ || !error_.empty()) {
+    if (!gif_ || finished_ || !status_) {
         return;
     }
     const machine::Screen frame = MovieFrame(screen);
@@ -154,7 +154,7 @@ void GifMovie::AddFrame(const machine::Screen& screen, int64_t at_ms) {
 }
 
 void GifMovie::WritePending(int64_t until_ms) {
-    if (!have_pending_ || !error_.empty()) {
+    if (!have_pending_ || !status_) {
         return;
     }
     GraphicsControlBlock control{};
@@ -191,18 +191,19 @@ void GifMovie::WritePending(int64_t until_ms) {
     have_pending_ = false;
 }
 
-const std::string& GifMovie::Finish(int64_t end_ms) {
+const result::Result<void>& GifMovie::Finish(int64_t end_ms) {
     if (!gif_ || finished_) {
-        return error_;
+        return status_;
     }
     finished_ = true;
     WritePending(end_ms);
     int error = 0;
     const int result = EGifCloseFile(gif_.release(), &error);
-    if (result == GIF_ERROR && error_.empty()) {
-        error_ = path_.string() + ": the file could not be completed: " + GifErrorString(error);
+    if (result == GIF_ERROR && status_) {
+        status_ = result::Fail(path_.string() +
+                               ": the file could not be completed: " + GifErrorString(error));
     }
-    return error_;
+    return status_;
 }
 
 }  // namespace host

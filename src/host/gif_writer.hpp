@@ -15,10 +15,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "machine/screen.hpp"
+#include "result/result.hpp"
 
 struct GifFileType;  // giflib's, kept out of the header
 
@@ -34,21 +34,21 @@ machine::Screen MovieFrame(const machine::Screen& screen);
 
 class GifMovie {
   public:
-    // Opens path for writing; Error() tells why when it could not.
+    // Opens path for writing; Status() tells why when it could not.
     explicit GifMovie(const std::filesystem::path& path);
     ~GifMovie();
     GifMovie(const GifMovie&) = delete;
     GifMovie& operator=(const GifMovie&) = delete;
 
-    // The first error met (opening or writing), empty while all is well.
-    const std::string& Error() const { return error_; }
+    // The first error met (opening or writing); Ok while all is well.
+    const result::Result<void>& Status() const { return status_; }
 
     // The screen as it shows from at_ms on (milliseconds, non-decreasing).
     void AddFrame(const machine::Screen& screen, int64_t at_ms);
 
     // The last frame lasts until end_ms; writes the end of the file. Returns
-    // Error(). Further frames are ignored.
-    const std::string& Finish(int64_t end_ms);
+    // Status(). Further frames are ignored.
+    const result::Result<void>& Finish(int64_t end_ms);
 
   private:
     struct Pending {
@@ -67,7 +67,7 @@ class GifMovie {
     void Fail(const char* what);
 
     std::filesystem::path path_;
-    std::string error_;
+    result::Result<void> status_;
     std::unique_ptr<GifFileType, GifCloser> gif_;
     bool finished_ = false;
     bool have_pending_ = false;

@@ -3,12 +3,12 @@
 // without a person at the keyboard.
 #pragma once
 
-#include "host/host.hpp"
+#include "machine/host.hpp"
 #include "machine/pc.hpp"
 
 namespace host {
 
-class NullHost : public Host {
+class NullHost : public machine::Host {
   public:
     void WaitForInput(machine::HostView&) override { machine::EndProgram(0); }
     void SpeakerOn(int) override {}

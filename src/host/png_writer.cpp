@@ -18,19 +18,20 @@ struct FileCloser {
 
 }  // namespace
 
-std::string WritePalettePng(const machine::Screen& screen, const std::filesystem::path& path) {
+result::Result<void> WritePalettePng(const machine::Screen& screen,
+                                     const std::filesystem::path& path) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
     if (!file) {
-        return path.string() + ": " + std::strerror(errno);
+        return result::Fail(path.string() + ": " + std::strerror(errno));
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) {
-        return "out of memory for the PNG writer";
+        return result::Fail("out of memory for the PNG writer");
     }
     png_infop info = png_create_info_struct(png);
     if (info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        return path.string() + ": the PNG could not be written";
+        return result::Fail(path.string() + ": the PNG could not be written");
     }
     png_init_io(png, file.get());
     png_set_IHDR(png, info, static_cast<png_uint_32>(screen.Width),
@@ -51,7 +52,7 @@ std::string WritePalettePng(const machine::Screen& screen, const std::filesystem
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     if (std::fflush(file.get()) != 0) {
-        return path.string() + ": " + std::strerror(errno);
+        return result::Fail(path.string() + ": " + std::strerror(errno));
     }
     return {};
 }

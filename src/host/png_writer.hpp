@@ -5,13 +5,14 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
 
 #include "machine/screen.hpp"
+#include "result/result.hpp"
 
 namespace host {
 
-// Returns an empty string on success, otherwise what went wrong.
-std::string WritePalettePng(const machine::Screen& screen, const std::filesystem::path& path);
+// Fails with what went wrong.
+result::Result<void> WritePalettePng(const machine::Screen& screen,
+                                     const std::filesystem::path& path);
 
 }  // namespace host

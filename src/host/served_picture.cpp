@@ -1,20 +1,20 @@
 #include "host/served_picture.hpp"
 
-#include "pcx_tool/pcx_tool.hpp"
+#include "picture_import/picture_import.hpp"
 
 namespace host {
 
-LoadedPicture LoadPicture(const std::filesystem::path& path) {
-    pcx_tool::PcxResult pcx = pcx_tool::ReadAsPcx(path, {}, true);
-    return {std::move(pcx.Bytes), std::move(pcx.Error)};
+result::Result<std::vector<uint8_t>> LoadPicture(const std::filesystem::path& path) {
+    return picture_import::ReadAsPcx(path, {}, true);
 }
 
-std::string ServePicture(machine::DosFiles& files, const std::filesystem::path& path) {
-    LoadedPicture picture = LoadPicture(path);
-    if (picture.Error.empty()) {
-        files.Serve(kServedName, std::move(picture.Pcx));
+result::Result<void> ServePicture(machine::DosFiles& files, const std::filesystem::path& path) {
+    result::Result<std::vector<uint8_t>> picture = LoadPicture(path);
+    if (!picture) {
+        return result::Fail(picture.Error());
     }
-    return picture.Error;
+    files.Serve(kServedName, std::move(*picture));
+    return {};
 }
 
 }  // namespace host

@@ -7,23 +7,21 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <string>
 #include <vector>
 
 #include "machine/dos_files.hpp"
+#include "result/result.hpp"
 
 namespace host {
 
 inline constexpr const char* kServedName = "my.pcx";
 
-struct LoadedPicture {
-    std::vector<uint8_t> Pcx;
-    std::string Error;  // why the picture cannot be read; empty when Pcx holds it
-};
-LoadedPicture LoadPicture(const std::filesystem::path& path);
+// The PCX file the program is served for the picture at path, or why the
+// picture cannot be read: the library's own answer.
+result::Result<std::vector<uint8_t>> LoadPicture(const std::filesystem::path& path);
 
-// Loads and serves the picture at path; an empty string, or why it cannot
-// be read (then nothing changes).
-std::string ServePicture(machine::DosFiles& files, const std::filesystem::path& path);
+// Loads and serves the picture at path; fails with why it cannot be read
+// (then nothing changes).
+result::Result<void> ServePicture(machine::DosFiles& files, const std::filesystem::path& path);
 
 }  // namespace host

@@ -5,21 +5,19 @@
 
 #include "machine/pc.hpp"
 
-namespace host {
+namespace machine {
+
 void Host::WriteConsole(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }
-}  // namespace host
-
-namespace machine {
 
 namespace detail {
 Machine* current_machine = nullptr;
 }
 using detail::current_machine;
 
-Machine::Machine(host::Host& host, std::filesystem::path current_directory)
+Machine::Machine(machine::Host& host, std::filesystem::path current_directory)
     : host_(host), files_(std::move(current_directory)) {
     vga_.ResetForMode(true);
     for (auto& cell : text_) {

@@ -13,8 +13,8 @@
 #include <functional>
 #include <string>
 
-#include "host/host.hpp"
 #include "machine/dos_files.hpp"
+#include "machine/host.hpp"
 #include "machine/keyboard.hpp"
 #include "machine/vga.hpp"
 
@@ -40,7 +40,7 @@ struct BiosState {
 class Machine {
   public:
     // current_directory: where DOS opens relative names.
-    Machine(host::Host& host, std::filesystem::path current_directory);
+    Machine(machine::Host& host, std::filesystem::path current_directory);
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
@@ -51,7 +51,7 @@ class Machine {
     void SetClockMs(int64_t ms) { clock_ms_ = ms; }
     int64_t FrameCounter() const { return clock_ms_ * kFrameRateHz / 1000; }
 
-    host::Host& Host() { return host_; }
+    machine::Host& Host() { return host_; }
     Keyboard& Keys() { return keys_; }
     const Keyboard& Keys() const { return keys_; }
     machine::Vga& Video() { return vga_; }
@@ -66,7 +66,7 @@ class Machine {
     int OpenFileCount() const { return files_.OpenCount(); }
 
   private:
-    host::Host& host_;
+    machine::Host& host_;
     machine::Vga vga_;
     BiosState bios_;
     std::array<TextCell, kTextColumns * kTextRows> text_{};

@@ -9,12 +9,12 @@
 
 namespace {
 
-using host::ExitAtOnce;
-using host::RunOptions;
+using host::headless::ExitAtOnce;
+using host::headless::RunOptions;
 
 std::variant<RunOptions, ExitAtOnce> Parse(std::vector<const char*> args) {
     args.insert(args.begin(), "affine-demo-headless");
-    return host::ParseCommandLine(static_cast<int>(args.size()), args.data());
+    return host::headless::ParseCommandLine(static_cast<int>(args.size()), args.data());
 }
 
 TEST(CommandLine, BadCommandLinesExitWithTheirMessage) {

@@ -4,15 +4,15 @@
 
 namespace {
 
-using host::ScriptStep;
+using host::headless::ScriptStep;
 
 std::vector<ScriptStep> Parse(std::string_view text, std::string* error = nullptr) {
-    host::KeyScript script = host::ParseKeyScript(text);
-    EXPECT_EQ(script.Steps.has_value(), script.Error.empty()) << text;
+    result::Result<std::vector<ScriptStep>> script = host::headless::ParseKeyScript(text);
+    EXPECT_EQ(script.Ok(), script.Error().empty()) << text;
     if (error != nullptr) {
-        *error = script.Error;
+        *error = script.Error();
     }
-    return script.Steps.value_or(std::vector<ScriptStep>{});
+    return script ? std::move(*script) : std::vector<ScriptStep>{};
 }
 
 TEST(KeyScript, KeysAsTheKeyboardBiosDeliversThem) {

@@ -125,12 +125,13 @@ TEST_F(GifMovieTest, FramesComposeToEveryScreenForItsTime) {
     const auto path = dir_ / "movie.gif";
     {
         host::GifMovie movie(path);
-        ASSERT_EQ(movie.Error(), "");
+        ASSERT_TRUE(movie.Status().Ok()) << movie.Status().Error();
         movie.AddFrame(first, 0);
         movie.AddFrame(second, 100);
         movie.AddFrame(second, 250);  // nothing changed: the second lasts longer
         movie.AddFrame(fourth, 404);
-        EXPECT_EQ(movie.Finish(1000), "");
+        const result::Result<void>& finished = movie.Finish(1000);
+        EXPECT_TRUE(finished.Ok()) << finished.Error();
     }
     const Decoded d = Decode(path);
     ASSERT_EQ(d.Frames.size(), 3u);
@@ -155,9 +156,13 @@ TEST_F(GifMovieTest, FramesComposeToEveryScreenForItsTime) {
 
 TEST_F(GifMovieTest, AFileThatCannotBeWrittenIsNamed) {
     host::GifMovie movie(dir_ / "missing" / "movie.gif");
-    EXPECT_NE(movie.Error().find("missing/movie.gif: "), std::string::npos) << movie.Error();
+    EXPECT_FALSE(movie.Status().Ok());
+    EXPECT_NE(movie.Status().Error().find("missing/movie.gif: "), std::string::npos)
+        << movie.Status().Error();
     movie.AddFrame(Graphics(Grey(), 0), 0);
-    EXPECT_NE(movie.Finish(100), "");
+    const result::Result<void>& finished = movie.Finish(100);
+    EXPECT_FALSE(finished.Ok());
+    EXPECT_NE(finished.Error(), "");
 }
 
 TEST(MovieFrame, TextDropsEachCellsNinthColumnAndStretchesRows) {

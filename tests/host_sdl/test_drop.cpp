@@ -86,7 +86,8 @@ machine::Screen ServedFromTheStart(const fs::path& picture) {
     testing_support::FakeHost host;
     TempDir dir;
     machine::Machine m(host, dir.Path());
-    EXPECT_EQ(host::ServePicture(m.Files(), picture), "");
+    const result::Result<void> served = host::ServePicture(m.Files(), picture);
+    EXPECT_TRUE(served.Ok()) << served.Error();
     host.Keys.push_back(testing_support::Char('x'));
     machine::Screen seen;
     host.OnWait = [&](machine::Machine& machine) {

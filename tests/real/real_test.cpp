@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/host.hpp"
+#include "machine/host.hpp"
 #include "machine/machine.hpp"
 #include "machine/pc.hpp"
 #include "reference.hpp"

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/host.hpp"
+#include "machine/host.hpp"
 #include "machine/machine.hpp"
 #include "machine/pc.hpp"
 #include "real/real.hpp"
@@ -227,7 +227,7 @@ inline std::string Hex(Real x) {
     return text;
 }
 
-class ConsoleHost : public host::Host {
+class ConsoleHost : public machine::Host {
   public:
     std::string Console;
     void WaitForInput(machine::HostView&) override { machine::EndProgram(99); }

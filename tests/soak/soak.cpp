@@ -45,8 +45,8 @@
 #include "display/display.hpp"
 #include "frame/frame.hpp"
 #include "host/headless/key_script.hpp"
-#include "host/host.hpp"
 #include "host/png_writer.hpp"
+#include "machine/host.hpp"
 #include "machine/host_view.hpp"
 #include "machine/machine.hpp"
 #include "machine/pc.hpp"
@@ -156,7 +156,7 @@ struct Outline {
 
 struct Key {
     std::string_view Token;
-    host::ScriptKey Stroke;
+    host::headless::ScriptKey Stroke;
 };
 
 // Keys with their weights: moves, resizes and turns most, Enter and Space
@@ -165,7 +165,7 @@ class KeyMaker {
   public:
     explicit KeyMaker(uint64_t seed) : random_(seed) {
         auto add = [this](std::string_view token, int weight) {
-            const auto stroke = host::KeyFromToken(token);
+            const auto stroke = host::headless::KeyFromToken(token);
             if (!stroke) {
                 std::fprintf(stderr, "affine-demo-soak: no key '%.*s'\n",
                              static_cast<int>(token.size()), token.data());
@@ -238,7 +238,7 @@ struct Options {
     std::filesystem::path Picture;
 };
 
-class SoakHost : public host::Host {
+class SoakHost : public machine::Host {
   public:
     SoakHost(const Options& options, const Planes& picture, const Planes& written)
         : options_(options), maker_(options.Seed), picture_(picture), written_(written) {
@@ -260,7 +260,7 @@ class SoakHost : public host::Host {
     void WaitForInput(machine::HostView& view) override {
         machine::Machine& m = *machine_;
         if (delivered_ == 0) {
-            Deliver(view, {"x", *host::KeyFromToken("x")});  // leaves the title screen
+            Deliver(view, {"x", *host::headless::KeyFromToken("x")});  // leaves the title screen
             return;
         }
         Check(m);
@@ -304,9 +304,9 @@ class SoakHost : public host::Host {
         if (!options_.LastScreen.empty()) {
             machine::Screen screen;
             machine::RenderScreen(m, screen, machine::BlinkPhase::Visible);
-            const std::string error = host::WritePalettePng(screen, options_.LastScreen);
-            if (!error.empty()) {
-                Fail(delivered_, error);
+            const result::Result<void> written = host::WritePalettePng(screen, options_.LastScreen);
+            if (!written) {
+                Fail(delivered_, written.Error());
             }
         }
         if (script_ != nullptr) {
@@ -315,7 +315,7 @@ class SoakHost : public host::Host {
             script_ = nullptr;
         }
         shift_flags_ = 0;
-        view.PushKey(host::KeyFromToken("Esc")->Key);
+        view.PushKey(host::headless::KeyFromToken("Esc")->Key);
     }
 
     void Check(machine::Machine& m) {
@@ -452,7 +452,8 @@ class SoakHost : public host::Host {
         if (const char* dump = std::getenv("AFFINE_SOAK_DUMP")) {
             machine::Screen screen;
             machine::RenderScreen(m, screen, machine::BlinkPhase::Visible);
-            host::WritePalettePng(screen, dump);
+            // A dump that cannot be written leaves the mismatch to say what failed.
+            (void)host::WritePalettePng(screen, dump);
         }
         const FrameState& f = control::CurrentFrame;
         Fail(delivered_,
@@ -494,7 +495,7 @@ class SoakHost : public host::Host {
 // loaded over two different fillings, a pixel that the load leaves alone
 // keeps its filling.
 void LoadReference(const std::filesystem::path& directory, Planes& picture, Planes& written) {
-    struct Quiet : host::Host {
+    struct Quiet : machine::Host {
         void WaitForInput(machine::HostView&) override { machine::EndProgram(0); }
         void SpeakerOn(int) override {}
         void SpeakerOff() override {}

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host.hpp"
+#include "machine/host.hpp"
 #include "machine/host_view.hpp"
 #include "machine/machine.hpp"
 #include "machine/pc.hpp"
@@ -29,7 +29,7 @@ struct Tone {
     bool operator==(const Tone&) const = default;
 };
 
-class FakeHost : public host::Host {
+class FakeHost : public machine::Host {
   public:
     // Keys handed over one at a time as the program waits; when they run
     // out the program ends with kOutOfKeys.

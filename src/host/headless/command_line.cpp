@@ -7,7 +7,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace host {
+namespace host::headless {
 
 const char* const kHeadlessUsage =
     "usage: affine-demo-headless [--out DIR] [--trace FILE] [-C DIR] [--picture FILE]\n"
@@ -121,4 +121,4 @@ std::variant<RunOptions, ExitAtOnce> ParseCommandLine(int argc, const char* cons
     return options;
 }
 
-}  // namespace host
+}  // namespace host::headless

@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-namespace host {
+namespace host::headless {
 
 inline constexpr int kUsageError = 64;
 extern const char* const kHeadlessUsage;
@@ -37,4 +37,4 @@ struct ExitAtOnce {
 // script that cannot be read is an error of the command line.
 std::variant<RunOptions, ExitAtOnce> ParseCommandLine(int argc, const char* const* argv);
 
-}  // namespace host
+}  // namespace host::headless

@@ -9,7 +9,7 @@
 #include "machine/pc.hpp"
 #include "machine/screen.hpp"
 
-namespace host {
+namespace host::headless {
 
 HeadlessHost::HeadlessHost(std::vector<ScriptStep> steps, std::filesystem::path out_dir,
                            std::FILE* trace)
@@ -30,9 +30,9 @@ void HeadlessHost::WaitForInput(machine::HostView& machine) {
                 machine.Render(screen, machine::BlinkPhase::Visible);
                 char name[16];
                 std::snprintf(name, sizeof name, "%03d.png", ++snapshots_);
-                const std::string error = WritePalettePng(screen, out_dir_ / name);
-                if (!error.empty()) {
-                    std::fprintf(stderr, "affine-demo-headless: %s\n", error.c_str());
+                const result::Result<void> written = WritePalettePng(screen, out_dir_ / name);
+                if (!written) {
+                    std::fprintf(stderr, "affine-demo-headless: %s\n", written.Error().c_str());
                 }
                 break;
             }
@@ -100,4 +100,4 @@ void HeadlessHost::Finish(int exit_code) {
     }
 }
 
-}  // namespace host
+}  // namespace host::headless

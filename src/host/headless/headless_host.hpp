@@ -10,11 +10,11 @@
 
 #include "host/gif_writer.hpp"
 #include "host/headless/key_script.hpp"
-#include "host/host.hpp"
+#include "machine/host.hpp"
 
-namespace host {
+namespace host::headless {
 
-class HeadlessHost : public Host {
+class HeadlessHost : public machine::Host {
   public:
     // trace may be null. Snapshots go to out_dir as 001.png, 002.png, ...
     HeadlessHost(std::vector<ScriptStep> steps, std::filesystem::path out_dir, std::FILE* trace);
@@ -66,4 +66,4 @@ class HeadlessHost : public Host {
     int64_t text_since_ms_ = -1;  // on the movie's clock; -1: not in text mode
 };
 
-}  // namespace host
+}  // namespace host::headless

@@ -6,7 +6,7 @@
 
 #include "machine/keyboard_layout.hpp"
 
-namespace host {
+namespace host::headless {
 
 namespace {
 
@@ -88,7 +88,7 @@ std::optional<ScriptKey> KeyFromToken(std::string_view token) {
     return ScriptKey{*stroke, static_cast<uint8_t>(shift ? machine::kLeftShiftFlag : 0)};
 }
 
-KeyScript ParseKeyScript(std::string_view text) {
+result::Result<std::vector<ScriptStep>> ParseKeyScript(std::string_view text) {
     std::vector<ScriptStep> steps;
     int line = 1;
     size_t i = 0;
@@ -120,8 +120,8 @@ KeyScript ParseKeyScript(std::string_view text) {
         const auto star = token.rfind('*');
         if (star != std::string_view::npos && star > 0) {
             if (!ParseCount(token.substr(star + 1), count)) {
-                return {std::nullopt, "line " + std::to_string(line) + ": bad repeat count in '" +
-                                          std::string(token) + "'"};
+                return result::Fail("line " + std::to_string(line) + ": bad repeat count in '" +
+                                    std::string(token) + "'");
             }
             base = token.substr(0, star);
         }
@@ -135,17 +135,17 @@ KeyScript ParseKeyScript(std::string_view text) {
             step.Key = key->Key;
             step.ShiftFlags = key->ShiftFlags;
         } else {
-            return {std::nullopt,
-                    "line " + std::to_string(line) + ": unknown key '" + std::string(token) + "'"};
+            return result::Fail("line " + std::to_string(line) + ": unknown key '" +
+                                std::string(token) + "'");
         }
         if (static_cast<size_t>(count) > kMaxScriptSteps - steps.size()) {
-            return {std::nullopt, "line " + std::to_string(line) + ": '" + std::string(token) +
-                                      "' makes the script longer than " +
-                                      std::to_string(kMaxScriptSteps) + " steps"};
+            return result::Fail("line " + std::to_string(line) + ": '" + std::string(token) +
+                                "' makes the script longer than " +
+                                std::to_string(kMaxScriptSteps) + " steps");
         }
         steps.insert(steps.end(), static_cast<size_t>(count), step);
     }
-    return {std::move(steps), ""};
+    return steps;
 }
 
-}  // namespace host
+}  // namespace host::headless

@@ -4,13 +4,13 @@
 #pragma once
 
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "machine/machine.hpp"
+#include "result/result.hpp"
 
-namespace host {
+namespace host::headless {
 
 struct ScriptStep {
     enum class Kind { Key, Break, Snap } Type;
@@ -28,15 +28,11 @@ struct ScriptKey {
 // that a short text cannot ask for gigabytes.
 inline constexpr size_t kMaxScriptSteps = 10'000'000;
 
-// The steps in order, or the first error.
-struct KeyScript {
-    std::optional<std::vector<ScriptStep>> Steps;  // none when the script is refused
-    std::string Error;                             // names the token and its line
-};
-
-KeyScript ParseKeyScript(std::string_view text);
+// The steps in order, or the first error, which names the token and its
+// line.
+result::Result<std::vector<ScriptStep>> ParseKeyScript(std::string_view text);
 
 // The keystroke of one key token (no repeat, no snap), if it is one.
 std::optional<ScriptKey> KeyFromToken(std::string_view token);
 
-}  // namespace host
+}  // namespace host::headless

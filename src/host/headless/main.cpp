@@ -26,14 +26,15 @@
 namespace {
 
 int UsageError(const std::string& message) {
-    std::fprintf(stderr, "affine-demo-headless: %s\n%s", message.c_str(), host::kHeadlessUsage);
-    return host::kUsageError;
+    std::fprintf(stderr, "affine-demo-headless: %s\n%s", message.c_str(),
+                 host::headless::kHeadlessUsage);
+    return host::headless::kUsageError;
 }
 
 // A file named on the command line that cannot be used: the message alone.
 int FileError(const std::string& message) {
     std::fprintf(stderr, "affine-demo-headless: %s\n", message.c_str());
-    return host::kUsageError;
+    return host::headless::kUsageError;
 }
 
 struct FileCloser {
@@ -47,29 +48,31 @@ struct FileCloser {
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto parsed = host::ParseCommandLine(argc, argv);
-    if (const auto* exit = std::get_if<host::ExitAtOnce>(&parsed)) {
+    auto parsed = host::headless::ParseCommandLine(argc, argv);
+    if (const auto* exit = std::get_if<host::headless::ExitAtOnce>(&parsed)) {
         if (exit->Status == 0) {
-            std::fputs(host::kHeadlessUsage, stdout);
+            std::fputs(host::headless::kHeadlessUsage, stdout);
             return 0;
         }
         return exit->ShowUsage ? UsageError(exit->Message) : FileError(exit->Message);
     }
-    host::RunOptions& options = std::get<host::RunOptions>(parsed);
-    host::KeyScript script = host::ParseKeyScript(options.ScriptText);
-    if (!script.Steps) {
+    host::headless::RunOptions& options = std::get<host::headless::RunOptions>(parsed);
+    result::Result<std::vector<host::headless::ScriptStep>> script =
+        host::headless::ParseKeyScript(options.ScriptText);
+    if (!script) {
         std::fprintf(stderr, "affine-demo-headless: %s: %s\n", options.ScriptName.c_str(),
-                     script.Error.c_str());
-        return host::kUsageError;
+                     script.Error().c_str());
+        return host::headless::kUsageError;
     }
-    host::LoadedPicture picture;
+    std::vector<uint8_t> pcx;
     if (!options.Picture.empty()) {
-        picture = host::LoadPicture(options.Picture);
-        if (!picture.Error.empty()) {
+        result::Result<std::vector<uint8_t>> picture = host::LoadPicture(options.Picture);
+        if (!picture) {
             std::fprintf(stderr, "affine-demo-headless: %s: %s\n", options.Picture.c_str(),
-                         picture.Error.c_str());
+                         picture.Error().c_str());
             return 1;
         }
+        pcx = std::move(*picture);
     }
     std::error_code ec;
     std::filesystem::create_directories(options.OutDir, ec);
@@ -87,22 +90,22 @@ int main(int argc, char** argv) {
     std::optional<host::GifMovie> movie;
     if (!options.MoviePath.empty()) {
         movie.emplace(options.MoviePath);
-        if (!movie->Error().empty()) {
-            return FileError("--movie: cannot write " + movie->Error());
+        if (!movie->Status()) {
+            return FileError("--movie: cannot write " + movie->Status().Error());
         }
     }
-    host::HeadlessHost host(std::move(*script.Steps), options.OutDir, trace.get());
+    host::headless::HeadlessHost host(std::move(*script), options.OutDir, trace.get());
     host.SetMovie(movie ? &*movie : nullptr);
     machine::Machine machine(host, options.Directory);
     if (!options.Picture.empty()) {
-        machine.Files().Serve(host::kServedName, std::move(picture.Pcx));
+        machine.Files().Serve(host::kServedName, std::move(pcx));
     }
     control::ResetProgram();
     const int exit_code = machine::Run(machine, [] { control::RunProgram(); });
     host.Finish(exit_code);
-    if (movie && !movie->Error().empty()) {
+    if (movie && !movie->Status()) {
         std::fprintf(stderr, "affine-demo-headless: movie not complete: %s\n",
-                     movie->Error().c_str());
+                     movie->Status().Error().c_str());
     }
     return exit_code;
 }

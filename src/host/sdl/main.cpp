@@ -68,14 +68,15 @@ int main(int argc, char** argv) {
     if (pictures.empty() && !default_picture.empty()) {
         pictures.push_back(default_picture);
     }
-    host::LoadedPicture picture;
+    std::vector<uint8_t> pcx;
     if (!pictures.empty()) {
-        picture = host::LoadPicture(pictures[0]);
-        if (!picture.Error.empty()) {
+        result::Result<std::vector<uint8_t>> picture = host::LoadPicture(pictures[0]);
+        if (!picture) {
             std::fprintf(stderr, "affine-demo: %s: %s\n", pictures[0].c_str(),
-                         picture.Error.c_str());
+                         picture.Error().c_str());
             return 1;
         }
+        pcx = std::move(*picture);
     }
     const host::sdl::Options options = host::sdl::OptionsFromEnvironment();
     if (options.Timing) {
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
         host::sdl::SdlHost host(options);
         machine::Machine machine(host, ".");
         if (!pictures.empty()) {
-            machine.Files().Serve(host::kServedName, std::move(picture.Pcx));
+            machine.Files().Serve(host::kServedName, std::move(pcx));
         }
         host.ServeDropsTo(machine.Files());
         control::ResetProgram();

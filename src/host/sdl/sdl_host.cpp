@@ -220,11 +220,11 @@ bool SdlHost::HandleDrop(machine::HostView& machine, const char* file) {
     if (drop_files_ == nullptr || file == nullptr) {
         return false;
     }
-    const std::string why = ServePicture(*drop_files_, file);
-    if (!why.empty()) {
-        std::fprintf(stderr, "affine-demo: %s: %s\n", file, why.c_str());
+    const result::Result<void> served = ServePicture(*drop_files_, file);
+    if (!served) {
+        std::fprintf(stderr, "affine-demo: %s: %s\n", file, served.Error().c_str());
         const std::string name = std::filesystem::path(file).filename().string();
-        NoteInTitle("affine-demo - cannot show " + name + ": " + why);
+        NoteInTitle("affine-demo - cannot show " + name + ": " + served.Error());
         return false;
     }
     LogTiming(options_.Timing, "drop");
@@ -259,14 +259,14 @@ void SdlHost::Screenshot(const machine::HostView& machine) {
     const std::filesystem::path path = NextCapturePath(".", next_capture_);
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    const std::string error = WritePalettePng(shot, path);
+    const result::Result<void> written = WritePalettePng(shot, path);
     const std::string name = path.lexically_normal().string();
     std::string note;
-    if (error.empty()) {
+    if (written) {
         std::fprintf(stderr, "affine-demo: screenshot saved as %s\n", name.c_str());
         note = "affine-demo - saved " + name;
     } else {
-        std::fprintf(stderr, "affine-demo: screenshot not saved: %s\n", error.c_str());
+        std::fprintf(stderr, "affine-demo: screenshot not saved: %s\n", written.Error().c_str());
         note = "affine-demo - screenshot not saved";
     }
     NoteInTitle(note);

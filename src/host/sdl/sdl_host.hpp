@@ -21,10 +21,10 @@
 #include <string>
 #include <string_view>
 
-#include "host/host.hpp"
 #include "host/sdl/audio.hpp"
 #include "host/sdl/window.hpp"
 #include "machine/dos_files.hpp"
+#include "machine/host.hpp"
 #include "machine/host_view.hpp"
 #include "machine/screen.hpp"
 
@@ -47,7 +47,7 @@ double MonotonicSeconds();
 // from first_number on.
 std::filesystem::path NextCapturePath(const std::filesystem::path& directory, int& first_number);
 
-class SdlHost : public Host {
+class SdlHost : public machine::Host {
   public:
     // Throws SdlError when no window can be opened.
     explicit SdlHost(const Options& options);

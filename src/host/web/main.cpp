@@ -76,9 +76,9 @@ EMSCRIPTEN_KEEPALIVE int WebKeysQueued() {
 EMSCRIPTEN_KEEPALIVE const char* WebOpenPicture(const uint8_t* rgba, int width, int height) {
     static std::string error;
     const host::web::Conversion pcx = host::web::PcxFromRgba(rgba, width, height);
-    if (!pcx.Error.empty()) {
-        error = pcx.Error;
-    } else if (!Serve(pcx.Bytes)) {
+    if (!pcx) {
+        error = pcx.Error();
+    } else if (!Serve(*pcx)) {
         error = "the picture could not be stored";
     } else {
         error.clear();

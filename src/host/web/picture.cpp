@@ -1,6 +1,6 @@
 #include "host/web/picture.hpp"
 
-#include "pcx_tool/core/core.hpp"
+#include "picture_import/convert/convert.hpp"
 
 namespace host::web {
 
@@ -10,16 +10,13 @@ constexpr long long kMaxPixels = 1LL << 26;
 }  // namespace
 
 Conversion PcxFromRgba(const uint8_t* rgba, int width, int height) {
-    Conversion result;
     if (width < 1 || height < 1) {
-        result.Error = "the picture is empty";
-        return result;
+        return result::Fail("the picture is empty");
     }
     if (static_cast<long long>(width) * height > kMaxPixels) {
-        result.Error = "the picture has more than 2^26 pixels";
-        return result;
+        return result::Fail("the picture has more than 2^26 pixels");
     }
-    pcx_tool::Image picture;
+    picture_import::Image picture;
     picture.Width = width;
     picture.Height = height;
     picture.Pixels.resize(static_cast<size_t>(width) * height);
@@ -28,8 +25,7 @@ Conversion PcxFromRgba(const uint8_t* rgba, int width, int height) {
         auto over_black = [&](uint8_t c) { return static_cast<uint8_t>((c * p[3] + 127) / 255); };
         picture.Pixels[i] = {over_black(p[0]), over_black(p[1]), over_black(p[2])};
     }
-    result.Bytes = pcx_tool::ConvertToPcx(picture);
-    return result;
+    return picture_import::ConvertToPcx(picture);
 }
 
 }  // namespace host::web

@@ -3,15 +3,14 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
+
+#include "result/result.hpp"
 
 namespace host::web {
 
-struct Conversion {
-    std::vector<uint8_t> Bytes;  // the PCX file
-    std::string Error;           // empty unless there is no file
-};
+// The PCX file, or why there is none.
+using Conversion = result::Result<std::vector<uint8_t>>;
 
 // rgba: width x height pixels of red, green, blue and alpha (not
 // premultiplied), row by row from the top; transparent parts go over black.

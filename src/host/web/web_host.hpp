@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/host.hpp"
+#include "machine/host.hpp"
 #include "machine/host_view.hpp"
 #include "machine/keyboard.hpp"
 #include "machine/machine.hpp"
@@ -50,7 +50,7 @@ struct KeyAction {
 };
 KeyAction KeyActionOf(std::string_view code, int modifiers);
 
-class WebHost : public Host {
+class WebHost : public machine::Host {
   public:
     WebHost();
 

@@ -1,0 +1,170 @@
+// Resampling in linear light, one side at a time: every row to the new
+// width as it comes, then added with its weights into the rows of the new
+// height that it falls in.
+#include <algorithm>
+#include <cmath>
+
+#include "picture_import/convert/convert.hpp"
+
+namespace picture_import {
+
+namespace {
+
+struct Tap {
+    int Index = 0;
+    float Weight = 0;
+};
+
+// For each target position the source positions it is made of, weights
+// summing to 1.
+std::vector<std::vector<Tap>> Taps(int source, int target) {
+    std::vector<std::vector<Tap>> taps(static_cast<std::size_t>(target));
+    const double step = static_cast<double>(source) / target;
+    for (int i = 0; i < target; ++i) {
+        auto& out = taps[i];
+        if (target == source) {
+            out.push_back({i, 1.0f});
+        } else if (target < source) {
+            // Area average: the share of each source pixel within [i, i + 1) x step.
+            const double begin = i * step;
+            const double end = (i + 1) * step;
+            for (int j = static_cast<int>(begin); j < source && j < end; ++j) {
+                const double overlap = std::min<double>(end, j + 1) - std::max<double>(begin, j);
+                if (overlap > 1e-12) {
+                    out.push_back({j, static_cast<float>(overlap / step)});
+                }
+            }
+        } else {
+            // Linear interpolation between the two nearest pixel centres.
+            const double u = std::clamp((i + 0.5) * step - 0.5, 0.0, source - 1.0);
+            const int j = std::min(static_cast<int>(u), source - 1);
+            const float t = static_cast<float>(u - j);
+            out.push_back({j, 1.0f - t});
+            if (t > 0 && j + 1 < source) {
+                out.push_back({j + 1, t});
+            }
+        }
+    }
+    return taps;
+}
+
+}  // namespace
+
+Size FitSize(int width, int height) {
+    const long long w = width;
+    const long long h = height;
+    Size size;
+    if (w * kVisibleHeight >= h * kVisibleWidth) {
+        size.Width = kVisibleWidth;
+        size.Height = static_cast<int>((2 * h * kVisibleWidth + w) / (2 * w));
+    } else {
+        size.Height = kVisibleHeight;
+        size.Width = static_cast<int>((2 * w * kVisibleHeight + h) / (2 * h));
+    }
+    size.Width = std::clamp(size.Width, 1, kVisibleWidth);
+    size.Height = std::clamp(size.Height, 1, kVisibleHeight);
+    return size;
+}
+
+Image Scale(const Image& source, int width, int height) {
+    if (width == source.Width && height == source.Height) {
+        return source;
+    }
+    Resampler resampler(source.Width, source.Height, width, height);
+    for (int y = 0; y < source.Height; ++y) {
+        resampler.AddRow(y, &source.At(0, y), source.Width);
+    }
+    return resampler.Result();
+}
+
+Resampler::Shares Resampler::SharesOf(int source, int target) {
+    const auto taps = Taps(source, target);
+    std::vector<int> count(static_cast<std::size_t>(source) + 1, 0);
+    for (const auto& list : taps) {
+        for (const Tap& tap : list) {
+            ++count[tap.Index + 1];
+        }
+    }
+    Shares shares;
+    shares.Begin.resize(count.size());
+    for (int i = 0; i < source; ++i) {
+        shares.Begin[i + 1] = shares.Begin[i] + count[i + 1];
+    }
+    shares.All.resize(static_cast<std::size_t>(shares.Begin[source]));
+    // Target positions in rising order for each source position, so that
+    // the sums add up in the order a plain weighted sum would.
+    std::vector<int> filled(shares.Begin.begin(), shares.Begin.end() - 1);
+    for (int i = 0; i < target; ++i) {
+        for (const Tap& tap : taps[i]) {
+            shares.All[filled[tap.Index]++] = {i, tap.Weight};
+        }
+    }
+    return shares;
+}
+
+Resampler::Resampler(int source_width, int source_height, int width, int height)
+    : width_(width),
+      height_(height),
+      across_(SharesOf(source_width, width)),
+      down_(SharesOf(source_height, height)),
+      row_(static_cast<std::size_t>(width) * 3),
+      sums_(static_cast<std::size_t>(width) * height * 3) {}
+
+void Resampler::AddRow(int y, const Rgb* pixels, int count, int first, int step) {
+    std::fill(row_.begin(), row_.end(), 0.0f);
+    for (int k = 0; k < count; ++k) {
+        const int x = first + k * step;
+        const Rgb& p = pixels[k];
+        const float light[3] = {ToLinear(p.Red), ToLinear(p.Green), ToLinear(p.Blue)};
+        for (int s = across_.Begin[x]; s < across_.Begin[x + 1]; ++s) {
+            const Share& share = across_.All[s];
+            float* out = &row_[static_cast<std::size_t>(share.Target) * 3];
+            for (int c = 0; c < 3; ++c) {
+                out[c] += share.Weight * light[c];
+            }
+        }
+    }
+    for (int s = down_.Begin[y]; s < down_.Begin[y + 1]; ++s) {
+        const Share& share = down_.All[s];
+        float* out = &sums_[static_cast<std::size_t>(share.Target) * width_ * 3];
+        for (std::size_t i = 0; i < row_.size(); ++i) {
+            out[i] += share.Weight * row_[i];
+        }
+    }
+}
+
+Image Resampler::Result() const {
+    Image result;
+    result.Width = width_;
+    result.Height = height_;
+    result.Pixels.resize(static_cast<std::size_t>(width_) * height_);
+    for (std::size_t i = 0; i < result.Pixels.size(); ++i) {
+        const float* p = &sums_[i * 3];
+        result.Pixels[i] = {FromLinear(p[0]), FromLinear(p[1]), FromLinear(p[2])};
+    }
+    return result;
+}
+
+Image FitToScreen(const Image& source) {
+    const Size size = FitSize(source.Width, source.Height);
+    return Scale(source, size.Width, size.Height);
+}
+
+Image CropToScreen(const Image& source) {
+    const int width = std::min(source.Width, kVisibleWidth);
+    const int height = std::min(source.Height, kVisibleHeight);
+    if (width == source.Width && height == source.Height) {
+        return source;
+    }
+    Image cropped;
+    cropped.Width = width;
+    cropped.Height = height;
+    cropped.Pixels.reserve(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const auto row = source.Pixels.begin() + static_cast<std::ptrdiff_t>(y) * source.Width;
+        cropped.Pixels.insert(cropped.Pixels.end(), row, row + width);
+    }
+    return cropped;
+}
+
+}  // namespace picture_import

@@ -1,0 +1,90 @@
+// affine-demo-pcx [--no-scale] [--no-dither] INPUT [OUTPUT]
+//
+// Makes the program's picture file from a photo or other picture.
+// Exit status: 0 done; 1 the input could not be read or the output not
+// written (no output file is left); 64 a bad command line.
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "picture_import/picture_import.hpp"
+
+namespace {
+
+constexpr int kFailure = 1;
+constexpr int kUsageError = 64;
+constexpr const char* kUsage =
+    "usage: affine-demo-pcx [--no-scale] [--no-dither] INPUT [OUTPUT]\n"
+    "Converts a picture into a 16-colour PCX file for affine-demo, which shows it\n"
+    "at (24, 48) on its 640x480 screen. Pictures: JPEG, PNG, WebP, GIF (the first\n"
+    "frame), HEIC and AVIF, netpbm (PBM, PGM, PPM); photos stand upright by their\n"
+    "EXIF orientation.\n"
+    "  INPUT        the picture to convert\n"
+    "  OUTPUT       the PCX file to write (default: my.pcx)\n"
+    "  --no-scale   keep the picture's own size, cutting off what lies beyond\n"
+    "               616x432 at the right and bottom (default: scale it, keeping\n"
+    "               its aspect, to the largest size within 616x432)\n"
+    "  --no-dither  map each pixel to its nearest colour (default: error\n"
+    "               diffusion)\n"
+    "  --           ends the options (for a file name that starts with -)\n"
+    "  -h, --help   show this text\n"
+    "The 16 colours are chosen from the 64 the screen can show; colour 0 is the\n"
+    "darkest, colour 15 (the frame cursor's) the lightest.\n"
+    "Exit status: 0 done, 1 the input could not be read or the output not\n"
+    "written, 64 a bad command line.\n";
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "affine-demo-pcx: %s\n%s", message.c_str(), kUsage);
+    return kUsageError;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Past a file-size limit (ulimit -f) a write fails with EFBIG instead of
+    // ending the process, so the temporary file is removed as on any error.
+    std::signal(SIGXFSZ, SIG_IGN);
+    picture_import::ConvertOptions options;
+    std::vector<std::string> files;
+    bool options_done = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (options_done || arg == "-" || arg.empty() || arg[0] != '-') {
+            files.emplace_back(arg);
+        } else if (arg == "--") {
+            options_done = true;
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--no-scale") {
+            options.FitScale = false;
+        } else if (arg == "--no-dither") {
+            options.Dither = false;
+        } else {
+            return UsageError("unknown option '" + std::string(arg) + "'");
+        }
+    }
+    if (files.empty()) {
+        return UsageError("no input picture given");
+    }
+    if (files.size() > 2) {
+        return UsageError("too many files: '" + files[2] + "'");
+    }
+    const std::string& input = files[0];
+    const std::string output = files.size() == 2 ? files[1] : "my.pcx";
+
+    const picture_import::Result<std::vector<uint8_t>> pcx =
+        picture_import::ReadAsPcx(input, options, false);
+    if (!pcx) {
+        std::fprintf(stderr, "affine-demo-pcx: %s: %s\n", input.c_str(), pcx.Error().c_str());
+        return kFailure;
+    }
+    const picture_import::Result<void> written = picture_import::WriteFileAtomically(output, *pcx);
+    if (!written) {
+        std::fprintf(stderr, "affine-demo-pcx: %s\n", written.Error().c_str());
+        return kFailure;
+    }
+    return 0;
+}
