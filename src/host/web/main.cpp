@@ -22,6 +22,8 @@
 #include "host/web/web_host.hpp"
 #include "machine/keyboard_layout.hpp"
 #include "machine/machine.hpp"
+#include "picture_import/convert/convert.hpp"
+#include "result/result.hpp"
 
 namespace {
 
@@ -31,6 +33,11 @@ constexpr const char* kPicturePath = "/picture/my.pcx";
 host::web::WebHost& Host() {
     static host::web::WebHost host;
     return host;
+}
+
+host::web::PictureConversion& Conversion() {
+    static host::web::PictureConversion conversion;
+    return conversion;
 }
 
 // Serves bytes as my.pcx and shows it at once, as Space would.
@@ -71,11 +78,36 @@ EMSCRIPTEN_KEEPALIVE int WebKeysQueued() {
     return Host().KeysQueued();
 }
 
-// A picture the browser decoded: width x height RGBA, row by row. Returns
-// an empty string when it is served, otherwise why not.
-EMSCRIPTEN_KEEPALIVE const char* WebOpenPicture(const uint8_t* rgba, int width, int height) {
+// The size to have the browser decode a picture of width x height at
+// (host::web::DecodeSize), from the file's first bytes: two 32-bit words,
+// width and height.
+EMSCRIPTEN_KEEPALIVE const int32_t* WebDecodeSize(const uint8_t* head, int length, int width,
+                                                  int height) {
+    static int32_t size[2];
+    const picture_import::Size decoded =
+        host::web::DecodeSize({head, static_cast<size_t>(length)}, width, height);
+    size[0] = decoded.Width;
+    size[1] = decoded.Height;
+    return size;
+}
+
+// A picture the browser decoded comes in strips of RGBA rows:
+// WebPictureBegin, WebPictureRows until every row has come, WebPictureEnd,
+// which serves it. Begin and End give an empty string, or why not.
+EMSCRIPTEN_KEEPALIVE const char* WebPictureBegin(int width, int height) {
     static std::string error;
-    const host::web::Conversion pcx = host::web::PcxFromRgba(rgba, width, height);
+    const result::Result<void> begun = Conversion().Begin(width, height);
+    error = begun.Error();
+    return error.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void WebPictureRows(const uint8_t* rgba, int first_row, int rows) {
+    Conversion().AddRows(rgba, first_row, rows);
+}
+
+EMSCRIPTEN_KEEPALIVE const char* WebPictureEnd() {
+    static std::string error;
+    const host::web::Conversion pcx = Conversion().Finish();
     if (!pcx) {
         error = pcx.Error();
     } else if (!Serve(*pcx)) {

@@ -481,62 +481,141 @@ var AffinePage = (function () {
   });
 
   // ---- pictures: a PCX as it is; anything the browser decodes through
-  // the converter's own scaling and colours (PcxFromRgba).
+  // the converter's own scaling and colours (picture.cpp). The browser
+  // decodes at the size that WebDecodeSize gives: a big JPEG at a fraction
+  // of its size, which its decoder scales as it decodes (that is where a
+  // photo's time and memory go); every other picture at its own size. The
+  // pixels go to the converter in strips, so that its memory follows the
+  // screen, not the picture; the status line says how far it is.
   function isPcx(bytes) {
     return bytes.length >= 128 && bytes[0] === 0x0A && bytes[2] === 1;
   }
 
-  async function decode(file) {
-    let source;
-    try {
-      source = await createImageBitmap(file, { colorSpaceConversion: 'none',
-                                               premultiplyAlpha: 'none' });
-    } catch (e) {
-      // SVG and the like: through an image element.
-      const url = URL.createObjectURL(file);
-      try {
-        const image = new Image();
-        image.src = url;
-        await image.decode();
-        source = image;
-      } finally {
-        URL.revokeObjectURL(url);
-      }
-    }
-    let width = source.naturalWidth || source.width;
-    let height = source.naturalHeight || source.height;
-    if (!width || !height) {
-      throw new Error('the picture has no size');
-    }
-    // The converter scales pictures of up to this many pixels itself, so
-    // they come out as on the desktop; a larger photo is first brought down
-    // to that many by the browser, which keeps the page's memory bounded.
-    const wholePixels = 1 << 24;
-    if (width * height > wholePixels) {
-      const shrink = Math.sqrt(wholePixels / (width * height));
-      width = Math.max(1, Math.floor(width * shrink));
-      height = Math.max(1, Math.floor(height * shrink));
-    }
-    const work = document.createElement('canvas');
-    work.width = width;
-    work.height = height;
-    const workContext = work.getContext('2d', { willReadFrequently: true });
-    workContext.imageSmoothingQuality = 'high';
-    workContext.drawImage(source, 0, 0, width, height);
-    if (source.close) {
-      source.close();
-    }
-    return workContext.getImageData(0, 0, width, height);
+  // After the browser has shown what changed, so that the status line does
+  // (or after a while, where a hidden page draws no frames).
+  function afterPaint() {
+    return new Promise(function (resolve) {
+      const timer = setTimeout(resolve, 100);
+      requestAnimationFrame(function () {
+        setTimeout(function () { clearTimeout(timer); resolve(); }, 0);
+      });
+    });
   }
 
+  function decodeSize(head, width, height) {
+    const at = Module._malloc(head.length);
+    HEAPU8.set(head, at);
+    const size = Module._WebDecodeSize(at, head.length, width, height);
+    Module._free(at);
+    const words = new Int32Array(HEAPU8.buffer, size, 2);
+    return { width: words[0], height: words[1] };
+  }
+
+  // The picture on a canvas at the size to convert it from.
+  async function decode(file, head, name) {
+    const url = URL.createObjectURL(file);
+    try {
+      // Loading reads the size (upright, as it is drawn), not yet the pixels.
+      const image = new Image();
+      await new Promise(function (resolve, reject) {
+        image.onload = resolve;
+        image.onerror = reject;
+        image.src = url;
+      });
+      const width = image.naturalWidth;
+      const height = image.naturalHeight;
+      if (!width || !height) {
+        throw new Error('the picture has no size');
+      }
+      const size = decodeSize(head, width, height);
+      say('decoding ' + name + '...');
+      await afterPaint();
+      const work = document.createElement('canvas');
+      work.width = size.width;
+      work.height = size.height;
+      const workContext = work.getContext('2d', { willReadFrequently: true });
+      if (size.width === width && size.height === height) {
+        // At its own size: the file's own colours, as the converter reads
+        // them (SVG and the like through the image element).
+        let source = image;
+        try {
+          source = await createImageBitmap(file, { colorSpaceConversion: 'none',
+                                                   premultiplyAlpha: 'none' });
+        } catch (e) {
+          source = image;
+        }
+        workContext.drawImage(source, 0, 0);
+        if (source.close) {
+          source.close();
+        }
+      } else {
+        workContext.imageSmoothingQuality = 'high';
+        workContext.drawImage(image, 0, 0, size.width, size.height);
+      }
+      return work;
+    } finally {
+      URL.revokeObjectURL(url);
+    }
+  }
+
+  // Strips of about a MiB to the converter; false when a newer picture
+  // took over meanwhile.
+  async function convert(work, name, current) {
+    const width = work.width;
+    const height = work.height;
+    const workContext = work.getContext('2d', { willReadFrequently: true });
+    const begun = UTF8ToString(Module._WebPictureBegin(width, height));
+    if (begun) {
+      throw new Error(begun);
+    }
+    const strip = Math.max(1, Math.min(height, Math.floor((1 << 20) / (width * 4))));
+    const at = Module._malloc(width * strip * 4);
+    if (at === 0) {
+      throw new Error('not enough memory for the picture');
+    }
+    try {
+      let shown = performance.now();
+      for (let y = 0; y < height; y += strip) {
+        const rows = Math.min(strip, height - y);
+        HEAPU8.set(workContext.getImageData(0, y, width, rows).data, at);
+        Module._WebPictureRows(at, y, rows);
+        if (performance.now() - shown > 100 && y + rows < height) {
+          say('converting ' + name + '... ' + Math.floor(100 * (y + rows) / height) + '%');
+          await afterPaint();
+          if (!current()) {
+            return false;
+          }
+          shown = performance.now();
+        }
+      }
+    } finally {
+      Module._free(at);
+    }
+    const error = UTF8ToString(Module._WebPictureEnd());
+    if (error) {
+      throw new Error(error);
+    }
+    return true;
+  }
+
+  let opening = 0;  // the picture being opened; a newer one takes over
   async function openPicture(file) {
     if (!ready || !file) {
       return;
     }
+    const mine = ++opening;
+    const current = function () { return opening === mine; };
     say('opening ' + file.name + '...');
     try {
-      const bytes = new Uint8Array(await file.arrayBuffer());
-      if (isPcx(bytes)) {
+      const head = new Uint8Array(await file.slice(0, 128).arrayBuffer());
+      if (!current()) {
+        return;
+      }
+      if (isPcx(head)) {
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        if (!current()) {
+          return;
+        }
         const at = Module._malloc(bytes.length);
         HEAPU8.set(bytes, at);
         const served = Module._WebOpenPcx(at, bytes.length);
@@ -545,27 +624,28 @@ var AffinePage = (function () {
           throw new Error('the picture could not be stored');
         }
       } else {
-        let pixels;
+        let work;
         try {
-          pixels = await decode(file);
+          work = await decode(file, head, file.name);
         } catch (e) {
-          throw new Error('the browser cannot read it as a picture');
+          throw new Error(e.message === 'the picture has no size' ? e.message
+                                                                  : 'the browser cannot read it as a picture');
         }
-        const at = Module._malloc(pixels.data.length);
-        if (at === 0) {
-          throw new Error('not enough memory for the picture');
+        if (!current()) {
+          return;
         }
-        HEAPU8.set(pixels.data, at);
-        const error = UTF8ToString(Module._WebOpenPicture(at, pixels.width, pixels.height));
-        Module._free(at);
-        if (error) {
-          throw new Error(error);
+        say('converting ' + file.name + '...');
+        if (!(await convert(work, file.name, current))) {
+          return;
         }
+        work.width = 0;  // its pixels go now, not when collected
       }
       say('showing ' + file.name + ' as my.pcx');
       wake();
     } catch (e) {
-      say(file.name + ': ' + e.message, true);
+      if (current()) {
+        say(file.name + ': ' + e.message, true);
+      }
     }
   }
 
