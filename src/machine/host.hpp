@@ -33,6 +33,12 @@ class Host {
     virtual void SpeakerOff() = 0;
     virtual void Pause(int delay_ms) = 0;
 
+    // The program is busy and gives up the rest of its time slice
+    // (ReleaseTimeSlice): a host may show the screen and let its own events
+    // run meanwhile, but hands over no key and changes nothing of the
+    // machine. Nothing by default.
+    virtual void Busy(const HostView& /*machine*/) {}
+
     // Text the program writes to its console (the run-time error message).
     virtual void WriteConsole(std::string_view text);
 

@@ -1,3 +1,4 @@
+#include "machine/host_view.hpp"
 #include "machine/machine.hpp"
 #include "machine/pc.hpp"
 
@@ -15,6 +16,11 @@ void Delay(int delay_ms) {
     Machine& m = Current();
     m.AdvanceClock(delay_ms);
     m.Host().Pause(delay_ms);
+}
+
+void ReleaseTimeSlice() {
+    Machine& m = Current();
+    m.Host().Busy(HostView(m));
 }
 
 }  // namespace machine

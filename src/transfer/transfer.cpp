@@ -165,8 +165,12 @@ void TransferRegion() {
     s.Columns = n;
     s.TailU = u;
 
+    // After each row the transfer gives up the rest of its time slice, as a
+    // long computation does under a multitasker: a host whose screen shows
+    // only while it has the thread (the web page) shows the rows so far.
     for (Value v = real::One; v < v_limit; v = v + s.Step) {
         sample_row(s, v);
+        machine::ReleaseTimeSlice();
     }
 
     machine::SpeakerOn(kBeepHz);

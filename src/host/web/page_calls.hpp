@@ -1,6 +1,6 @@
 // What the host asks of the page: the functions of page/library.js. Only
-// web_wait_for_key and web_wait_for_restart sleep (ASYNCIFY unwinds the
-// program's stack meanwhile and rewinds it when the page wakes it).
+// the three waits sleep (ASYNCIFY unwinds the program's stack meanwhile and
+// rewinds it when the page wakes it).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,8 @@ void web_present(const uint8_t* rgba, int width, int height, int first_row, int 
 void web_wait_for_key(int timeout_ms);
 // Sleeps until the user asks for a new run.
 void web_wait_for_restart();
+// Sleeps until the browser has shown a frame with what web_present drew.
+void web_wait_for_frame();
 // Left and right Shift as they are held now (BIOS shift-flag bits 1 and 0).
 int web_shift_flags();
 // The speaker: a tone starts; it sounds length_ms in all; it ends, to be

@@ -107,6 +107,7 @@ void WebHost::WaitForInput(machine::HostView& machine) {
             queue_.pop_front();
             handled_flags_ = next.ShiftFlags;
             machine.PushKey(next.Key);
+            awake_since_ms_ = emscripten_get_now();
             return;
         }
         // Sleeps until the page queues something or the screen changes.
@@ -156,6 +157,20 @@ void WebHost::Pause(int delay_ms) {
         web_tone_length(static_cast<int>(tone_ms_));
     }
     emscripten_sleep(static_cast<unsigned>(delay_ms));
+    awake_since_ms_ = emscripten_get_now();
+}
+
+void WebHost::Busy(const machine::HostView& machine) {
+    // The program keeps the thread for most of a frame (at 60 Hz), then
+    // what it has drawn goes into the next frame and the work goes on, so
+    // that long work shows within a frame of the key and as it goes.
+    constexpr double kBusyMs = 12;
+    if (emscripten_get_now() - awake_since_ms_ < kBusyMs) {
+        return;
+    }
+    Present(machine);
+    web_wait_for_frame();
+    awake_since_ms_ = emscripten_get_now();
 }
 
 void WebHost::WriteConsole(std::string_view text) {

@@ -8,7 +8,10 @@
 // ASYNCIFY, the browser's event loop free) until the page queues a key or
 // the screen changes by itself (blinking text); nothing runs meanwhile.
 // A pause draws the screen as well before it sleeps, so that what the
-// program drew before it (a transfer, before its beep) shows at once.
+// program drew before it (a transfer, before its beep) shows at once; and
+// when the program has kept the thread for a while and gives up its time
+// slice (a transfer does after each row), the host draws what is there and
+// sleeps until the browser has shown it, so that long work shows as it goes.
 // Keys that arrive while the program is busy wait in the host's queue, in
 // order, and go to the machine one at a time, so the host always knows
 // which key the program is handling: the Shift held when that key went
@@ -59,6 +62,7 @@ class WebHost : public machine::Host {
     void SpeakerOn(int tone_hz) override;
     void SpeakerOff() override;
     void Pause(int delay_ms) override;
+    void Busy(const machine::HostView& machine) override;
     void WriteConsole(std::string_view text) override;
 
     // The page's side. shift_flags: the Shift keys held as the key went
@@ -97,6 +101,7 @@ class WebHost : public machine::Host {
     machine::Screen shot_;
     int tone_hz_ = 0;  // 0 while the speaker is off
     int64_t tone_ms_ = 0;
+    double awake_since_ms_ = 0;  // when the program last got the thread from the browser
 };
 
 }  // namespace host::web

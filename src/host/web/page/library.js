@@ -1,5 +1,5 @@
 // What the web host calls (page_calls.hpp), handed on to the page
-// (page.js). The two waits sleep through ASYNCIFY: the program's stack is
+// (page.js). The three waits sleep through ASYNCIFY: the program's stack is
 // unwound, the browser runs its event loop, and the page wakes the
 // program when there is something for it.
 mergeInto(LibraryManager.library, {
@@ -15,6 +15,11 @@ mergeInto(LibraryManager.library, {
   web_wait_for_restart: function () {
     return Asyncify.handleSleep(function (wakeUp) {
       AffinePage.sleepUntilRestart(wakeUp);
+    });
+  },
+  web_wait_for_frame: function () {
+    return Asyncify.handleSleep(function (wakeUp) {
+      AffinePage.sleepUntilFrame(wakeUp);
     });
   },
   web_shift_flags: function () {

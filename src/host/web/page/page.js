@@ -170,6 +170,22 @@ var AffinePage = (function () {
     wakeRestart = wakeUp;
   }
 
+  // After the browser has made the next frame, with whatever changed (or
+  // after a while, where a hidden page makes none).
+  function afterPaint() {
+    return new Promise(function (resolve) {
+      const timer = setTimeout(resolve, 50);
+      requestAnimationFrame(function () {
+        setTimeout(function () { clearTimeout(timer); resolve(); }, 0);
+      });
+    });
+  }
+
+  // Busy work goes on once its frame is made; keys meanwhile are queued.
+  function sleepUntilFrame(wakeUp) {
+    afterPaint().then(wakeUp);
+  }
+
   function restart() {
     if (wakeRestart === null) {
       return;
@@ -491,17 +507,6 @@ var AffinePage = (function () {
     return bytes.length >= 128 && bytes[0] === 0x0A && bytes[2] === 1;
   }
 
-  // After the browser has shown what changed, so that the status line does
-  // (or after a while, where a hidden page draws no frames).
-  function afterPaint() {
-    return new Promise(function (resolve) {
-      const timer = setTimeout(resolve, 100);
-      requestAnimationFrame(function () {
-        setTimeout(function () { clearTimeout(timer); resolve(); }, 0);
-      });
-    });
-  }
-
   function decodeSize(head, width, height) {
     const at = Module._malloc(head.length);
     HEAPU8.set(head, at);
@@ -676,6 +681,7 @@ var AffinePage = (function () {
     present: present,
     sleepUntilKey: sleepUntilKey,
     sleepUntilRestart: sleepUntilRestart,
+    sleepUntilFrame: sleepUntilFrame,
     shiftFlags: shiftFlags,
     toneStart: toneStart,
     toneLength: toneLength,
