@@ -1,5 +1,5 @@
 // Making "my.pcx" from an ordinary picture file: the readers, which give
-// the core (core/core.hpp) its 8-bit RGB pixels, the one conversion from a
+// the converter (convert/convert.hpp) its 8-bit RGB pixels, the one conversion from a
 // file to PCX bytes that the command and the hosts share, and the atomic
 // file writer.
 //
@@ -17,24 +17,10 @@
 #include <string>
 
 #include "picture_import/convert/convert.hpp"
+#include "picture_import/kinds/kinds.hpp"
 #include "result/result.hpp"
 
 namespace picture_import {
-
-#if defined(AFFINE_FUZZ_CAPS)
-// Fuzzing builds keep the same checks at a 256th of the sizes, so that a
-// small file claiming the largest picture costs a run milliseconds rather
-// than seconds of filling it in.
-constexpr int kCapShift = 8;
-#else
-constexpr int kCapShift = 0;
-#endif
-// A quarter more than the largest camera pictures (200 megapixels), far
-// below what a forged header could claim.
-constexpr long long kMaxPixels = 1LL << (28 - kCapShift);
-// Decoders that must hold a whole picture (lossless and animated WebP,
-// HEIC and AVIF) take no more than this.
-constexpr long long kMaxWholePixels = 1LL << (26 - kCapShift);
 
 using result::Fail;
 using result::Result;
@@ -48,9 +34,8 @@ enum class Extent {
 // The extent that Convert with these options works from.
 Extent ExtentFor(const ConvertOptions& options);
 
-enum class PictureKind { Unknown, Png, Netpbm, Jpeg, Gif, Webp, Heif, Pcx };
-// From the first bytes: PNG, netpbm (P1..P6), JPEG, GIF, WebP, HEIF (HEIC,
-// AVIF), and the program's own PCX.
+// From the first bytes (KindFrom): PNG, netpbm (P1..P6), JPEG, GIF, WebP,
+// HEIF (HEIC, AVIF, as libheif tells), and the program's own PCX.
 PictureKind KindOf(std::span<const std::uint8_t> bytes);
 
 // Pictures upright (JPEG's EXIF orientation, HEIF's rotation and mirroring

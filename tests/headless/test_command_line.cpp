@@ -23,10 +23,13 @@ TEST(CommandLine, BadCommandLinesExitWithTheirMessage) {
         int Status;
         const char* Message;
         bool ShowUsage = true;  // only a wrong command line, not a file it names
+        bool Version = false;   // --version: the version, not the usage
     };
     const Case cases[] = {
         {{"--help"}, 0, ""},
         {{"--keys", "Esc", "-h"}, 0, ""},
+        {{"--version"}, 0, "", true, true},
+        {{"--keys", "Esc", "--version"}, 0, "", true, true},
         {{}, 64, "no key script given"},
         {{"--out"}, 64, "--out needs a directory"},
         {{"--keys", "Esc", "--trace"}, 64, "--trace needs a file"},
@@ -58,6 +61,7 @@ TEST(CommandLine, BadCommandLinesExitWithTheirMessage) {
         if (c.Status != 0) {
             EXPECT_EQ(exit->ShowUsage, c.ShowUsage);
         }
+        EXPECT_EQ(exit->Version, c.Version);
     }
 }
 

@@ -20,6 +20,11 @@ expect() {  # expect CODE PATTERN -- COMMAND...
     fi
 }
 expect 0 "usage: affine-demo" -- "$demo" --help
+# The help names the program's keys as well as the window's.
+for key in "Left Right Up Down" "Shift+Left" "Shift+Up" "PgUp, PgDn" "Enter  " "Space  " \
+    "Esc  " "Alt+Enter, F11" "Ctrl+F6" "Ctrl+F5" "Ctrl+Break"; do
+    expect 0 "^  $key" -- "$demo" --help
+done
 expect 64 "takes one picture at most (got 'b.jpg' too)" -- "$demo" a.jpg b.jpg
 expect 64 "unknown option '--verbose'" -- "$demo" --verbose
 # A picture that cannot be read stops it before any window: no display needed.

@@ -163,6 +163,67 @@ TEST(Drop, NoPictureIsSaidOnceWithTheFolder) {
                        " (name one: affine-demo PICTURE, or drop one on the window)\n");
 }
 
+void PushKey(SDL_Scancode code) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.scancode = code;
+    SDL_PushEvent(&event);
+}
+
+std::string Title() {
+    return SDL_GetWindowTitle(SDL_GetWindowFromID(1));
+}
+
+// With no picture the window shows only black and the frame: its title
+// says why, for as long as no picture is shown.
+TEST(Drop, NoPictureIsSaidInTheTitleUntilOneIsShown) {
+    TempDir dir;
+    const fs::path jpeg = dir.Path() / "holiday.jpg";
+    ASSERT_EQ(std::system(
+                  ("convert -size 200x150 gradient:yellow-green '" + jpeg.string() + "'").c_str()),
+              0);
+    TestHost host;
+    machine::Machine m(host, dir.Path());
+    host.ServeDropsTo(m.Files());
+    // The title each wait shows is the one the wait before it set.
+    std::vector<std::string> titles;
+    host.OnWait = [&](machine::HostView&, int wait) {
+        titles.push_back(Title());
+        switch (wait) {
+            case 1:
+                PushKey(SDL_SCANCODE_X);  // leaves the title screen; no picture
+                break;
+            case 2:
+                PushKey(SDL_SCANCODE_RIGHT);  // a move: still no picture
+                break;
+            case 3:
+                PushSpace();  // looked for again: still none
+                break;
+            case 4:
+                PushDrop(jpeg);  // shown
+                break;
+            case 5:
+                PushKey(SDL_SCANCODE_RIGHT);
+                break;
+            default:
+                machine::EndProgram(0);
+        }
+    };
+    testing::internal::CaptureStderr();
+    control::ResetProgram();
+    EXPECT_EQ(machine::Run(m, [] { control::RunProgram(); }), 0);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(titles.size(), 6u);
+    const std::string missing = "affine-demo: no picture: my.pcx is not in " + dir.Path().string() +
+                                " (drop one on the window) - Enter fixes the frame as the source";
+    EXPECT_EQ(titles[1], "affine-demo: press a key to begin");
+    for (int k : {2, 3, 4}) {
+        EXPECT_EQ(titles[k].substr(0, missing.size()), missing) << "wait " << k + 1;
+    }
+    EXPECT_EQ(titles[5].substr(0, 50), "affine-demo: Enter fixes the frame as the source -");
+}
+
 // An X server of its own for the test, on a display number it picks; kept
 // as it is when a test's window closes (no reset between the tests).
 pid_t StartXvfb() {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "host/sdl/key_map.hpp"
+#include "support/key_positions.hpp"
 
 namespace host::sdl {
 namespace {
@@ -89,14 +90,30 @@ TEST(KeyMap, KeystrokesByPosition) {
     for (const KeyCase& c : kKeyCases) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(WindowKeyOf(c.Code, c.Mod), WindowKey::None);
-        const std::optional<machine::Keystroke> key = KeystrokeOf(c.Code, c.Mod);
-        if (c.Char < 0) {
-            EXPECT_FALSE(key.has_value());
-            continue;
-        }
-        ASSERT_TRUE(key.has_value());
-        EXPECT_EQ(key->Char, c.Char);
-        EXPECT_EQ(key->Scan, c.Scan);
+        testing_support::ExpectKeystroke(KeystrokeOf(c.Code, c.Mod), {c.Char, c.Scan});
+    }
+}
+
+// Every position against the keystrokes its key must give, from the table
+// that the page's key map is held to as well.
+TEST(KeyMap, EveryPositionGivesItsKeysKeystrokes) {
+    struct Position {
+        const char* Name;
+        SDL_Scancode Code;
+        testing_support::Stroke Plain;
+        testing_support::Stroke Shifted;
+        testing_support::Stroke NumLocked;
+    };
+#define AFFINE_SDL_POSITION(sdl, code, plain, shifted, numlocked) \
+    Position{#sdl, SDL_SCANCODE_##sdl, plain, shifted, numlocked},
+    const Position positions[] = {AFFINE_KEY_POSITIONS(AFFINE_SDL_POSITION)};
+#undef AFFINE_SDL_POSITION
+    for (const Position& p : positions) {
+        SCOPED_TRACE(p.Name);
+        using testing_support::ExpectKeystroke;
+        ExpectKeystroke(KeystrokeOf(p.Code, KMOD_NONE), p.Plain);
+        ExpectKeystroke(KeystrokeOf(p.Code, KMOD_LSHIFT), p.Shifted);
+        ExpectKeystroke(KeystrokeOf(p.Code, KMOD_NUM), p.NumLocked.AsPlain ? p.Plain : p.NumLocked);
     }
 }
 

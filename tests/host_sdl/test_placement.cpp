@@ -77,17 +77,37 @@ TEST(Placement, SharpFillsOneFourToThreeAreaForTextAndGraphics) {
     }
 }
 
-TEST(Placement, FirstWindowIsFourToThreeAtThreeQuartersOfTheDesktopsHeight) {
+TEST(Placement, FirstWindowIsFourToThreeAndTwiceTheScreenWhereThereIsRoom) {
     struct Case {
-        int DesktopWidth, DesktopHeight, Width, Height;
+        int DesktopWidth, DesktopHeight;
+        int UsableWidth, UsableHeight;  // what the desktop's panels leave free
+        int Width, Height;
     };
-    for (const Case c : {Case{1920, 1080, 1080, 810}, Case{2560, 1440, 1440, 1080},
-                         Case{1280, 800, 800, 600}, Case{3840, 2160, 2160, 1620},
-                         Case{1080, 1920, 808, 606},  // portrait: three quarters of the width
-                         Case{800, 600, 640, 480}, Case{320, 200, 640, 480}}) {
-        const WindowSize size = FirstWindowSize(c.DesktopWidth, c.DesktopHeight);
-        EXPECT_EQ(size.Width, c.Width) << c.DesktopWidth << "x" << c.DesktopHeight;
-        EXPECT_EQ(size.Height, c.Height) << c.DesktopWidth << "x" << c.DesktopHeight;
+    for (const Case c : {
+             // 1280x960 (the graphics at 2x) within nine tenths of each side
+             Case{1920, 1080, 1920, 1080, 1280, 960},
+             Case{1920, 1080, 1920, 1040, 1280, 960},
+             Case{1920, 1200, 1920, 1200, 1280, 960},
+             // else three quarters of the height, 4:3
+             Case{2560, 1440, 2560, 1440, 1440, 1080},
+             Case{3840, 2160, 3840, 2160, 2160, 1620},
+             Case{1680, 1050, 1680, 1050, 1048, 786},
+             Case{1280, 1024, 1280, 1024, 960, 720},  // three quarters of the width
+             Case{1280, 800, 1280, 800, 800, 600},
+             Case{1080, 1920, 1080, 1920, 808, 606},  // portrait: three quarters of the width
+             // no larger than the free part
+             Case{1920, 1080, 1920, 900, 1200, 900},
+             Case{2560, 1440, 2560, 1000, 1332, 999},
+             // at least 640x480
+             Case{800, 600, 800, 600, 640, 480},
+             Case{320, 200, 320, 200, 640, 480},
+         }) {
+        const WindowSize size =
+            FirstWindowSize(c.DesktopWidth, c.DesktopHeight, c.UsableWidth, c.UsableHeight);
+        EXPECT_EQ(size.Width, c.Width) << c.DesktopWidth << "x" << c.DesktopHeight << ", free "
+                                       << c.UsableWidth << "x" << c.UsableHeight;
+        EXPECT_EQ(size.Height, c.Height) << c.DesktopWidth << "x" << c.DesktopHeight << ", free "
+                                         << c.UsableWidth << "x" << c.UsableHeight;
     }
 }
 

@@ -33,4 +33,15 @@ TEST(StatusTitle, AnglesComeIntoOneTurn) {
     }
 }
 
+TEST(StatusTitle, NoPictureSaysWhereItWasLookedForInPlainAscii) {
+    EXPECT_EQ(
+        host::sdl::NoPictureTitle("my.pcx", "/home/ada/Bilder", {true, false, 0, 0, 100, 100, 0.0}),
+        "affine-demo: no picture: my.pcx is not in /home/ada/Bilder (drop one on the window) - "
+        "Enter fixes the frame as the source - frame at (0, 0), 100x100, turned 0.0 degrees");
+    // "Fotos/Ärger" in UTF-8: two bytes beyond ASCII.
+    const std::string title = host::sdl::NoPictureTitle("my.pcx", "/home/ada/Fotos/\xc3\x84rger",
+                                                        {true, true, 0, 0, 100, 100, 0.0});
+    EXPECT_EQ(title.substr(0, 60), "affine-demo: no picture: my.pcx is not in /home/ada/Fotos/??");
+}
+
 }  // namespace

@@ -68,12 +68,18 @@ def title(demo):
     return demo.xdotool("getwindowname", demo.window).strip()
 
 
+# The default window by the desktop: 1280x960, where whole numbers show the
+# graphics twice, where the desktop has room for it; else 4:3 at three
+# quarters of its height. And the whole-number scale it gives.
+DEFAULT_WINDOW = {(1920, 1080): ((1280, 960), 2), (2560, 1440): ((1440, 1080), 2),
+                  (1280, 800): ((800, 600), 1)}
+
+
 def case_size(args, display, directory):
-    """The default window: 4:3 at three quarters of the desktop's height,
-    text and graphics both filling it, sharply; Ctrl+F6 to whole numbers and
-    back; the title tells what Enter does next."""
-    want_height = args.desktop[1] * 3 // 4 // 3 * 3
-    want = (want_height * 4 // 3, want_height)
+    """The default window: 4:3 by the desktop's size, text and graphics both
+    filling it, sharply; Ctrl+F6 to whole numbers and back, at twice the
+    size where the desktop has room; the title tells what Enter does next."""
+    want, want_scale = DEFAULT_WINDOW[args.desktop]
     demo = Demo(args, display, directory, env=DEFAULT_SIZE)
     try:
         size = demo.screenshot()[:2]
@@ -98,6 +104,7 @@ def case_size(args, display, directory):
         # Whole numbers: the largest whole scale, centred in black.
         demo.press([TOGGLE_SCALING], counted=False)
         scale = max(1, min(want[0] // 640, want[1] // 480))
+        check(scale == want_scale, f"whole numbers give {scale}x, not {want_scale}x")
         shows(demo, lambda window: compare_scaled(window, graphics, scale,
                                                   (want[0] - 640 * scale) // 2,
                                                   (want[1] - 480 * scale) // 2))

@@ -75,16 +75,32 @@ class VirtualDisplay:
         self.process.wait(timeout=10)
 
 
+def home_of(directory):
+    """The home folder the program gets in a test's scratch directory."""
+    return os.path.join(directory, "home")
+
+
+def pictures_of(directory):
+    """Where the screenshots go when nothing says otherwise: ~/Pictures."""
+    return os.path.join(home_of(directory), "Pictures")
+
+
 class Demo:
     """affine-demo in a window; its timing lines on stderr tell what it did."""
 
     def __init__(self, args, display, directory, env=None):
         self.display = display
         self.log_path = os.path.join(directory, "stderr.txt")
+        os.makedirs(home_of(directory), exist_ok=True)
         self.log = open(self.log_path, "w")
+        # A home of the test's own: screenshots go to its pictures folder,
+        # never into the home of whoever runs the tests.
         environment = dict(os.environ, DISPLAY=display.name, AFFINE_DEMO_TIMING="1",
-                           AFFINE_DEMO_SCALE=str(SCALE), SDL_AUDIODRIVER="dummy")
-        environment.pop("WAYLAND_DISPLAY", None)
+                           AFFINE_DEMO_SCALE=str(SCALE), SDL_AUDIODRIVER="dummy",
+                           HOME=home_of(directory),
+                           XDG_CONFIG_HOME=os.path.join(home_of(directory), ".config"))
+        for name in ["WAYLAND_DISPLAY", "XDG_PICTURES_DIR"]:
+            environment.pop(name, None)
         environment.update(env or {})
         self.started = time.monotonic()
         self.process = subprocess.Popen([args.demo], cwd=directory, env=environment,
@@ -443,6 +459,34 @@ def start_window_manager(display, directory, tries=3, timeout=TIMEOUT):
     raise Failure(f"the window manager ended {tries} times before it took the display")
 
 
+def case_min_size(args, display, directory):
+    """The window asks for at least 640x480, where the graphics screen shows
+    whole, and a window manager keeps it there when it is shrunk."""
+    if not shutil.which("openbox") or not shutil.which("xprop"):
+        raise Skip("openbox or xprop not installed (Debian: openbox x11-utils)")
+    wm = start_window_manager(display, directory)
+    try:
+        demo = Demo(args, display, directory)
+        try:
+            hints = subprocess.run(["xprop", "-id", demo.window, "WM_NORMAL_HINTS"],
+                                   env=dict(os.environ, DISPLAY=display.name),
+                                   capture_output=True, text=True, timeout=TIMEOUT).stdout
+            check("program specified minimum size: 640 by 480" in hints,
+                  f"the window's size hints:\n{hints}")
+            demo.press(["Return"])
+            demo.xdotool("windowsize", demo.window, "60", "40")
+            time.sleep(1)
+            size = demo.screenshot()[:2]
+            check(size[0] >= 640 and size[1] >= 480, f"the window shrank to {size[0]}x{size[1]}")
+            demo.press(["Escape"])
+            check_exit(demo, 0, "Esc")
+        finally:
+            demo.kill()
+    finally:
+        wm.terminate()
+        wm.wait(timeout=10)
+
+
 def case_close(args, display, directory):
     demo = Demo(args, display, directory)
     try:
@@ -559,36 +603,77 @@ def case_idle(args, display, directory):
         demo.kill()
 
 
+def write_user_dirs(directory, pictures):
+    """Names the desktop's pictures folder in ~/.config/user-dirs.dirs, as
+    xdg-user-dirs writes it."""
+    config = os.path.join(home_of(directory), ".config")
+    os.makedirs(config, exist_ok=True)
+    with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+        f.write('# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR="$HOME/Schreibtisch"\n'
+                f'XDG_PICTURES_DIR="{pictures}"\nXDG_MUSIC_DIR="$HOME/Musik"\n')
+
+
 def case_screenshot(args, display, directory):
-    """Ctrl+F5 writes the headless runner's snapshot of the same screen,
-    numbered past files that exist, and the key never reaches the program."""
-    capture = os.path.join(directory, "capture")
-    os.makedirs(capture)
-    taken = os.path.join(capture, "image0001.png")
+    """Ctrl+F5 writes the headless runner's snapshot of the same screen into
+    the desktop's pictures folder (here one that user-dirs.dirs names),
+    numbered past files that exist, says the whole path in the title and on
+    standard error, and the key never reaches the program; nothing lands in
+    the current folder."""
+    write_user_dirs(directory, "$HOME/Bilder")
+    pictures = os.path.join(home_of(directory), "Bilder")
+    os.makedirs(pictures)
+    taken = os.path.join(pictures, "affine-demo-0001.png")
     with open(taken, "wb") as f:
         f.write(b"not ours")
+    before = sorted(os.listdir(directory))
     demo = Demo(args, display, directory)
     try:
         keys = ["Return"] + MOVES + ["Return"] + TARGET[:10] + ["Return"]
         demo.press(keys)
-        for name in ["capture/image0002.png", "capture/image0003.png"]:
+        for name in ["affine-demo-0002.png", "affine-demo-0003.png"]:
+            path = os.path.join(pictures, name)
             demo.press(["ctrl+F5"], counted=False)
-            demo.wait_until(lambda: any(line.endswith("saved as " + name) for line in demo.lines()),
-                            f"a message about {name}")
-        demo.wait_until(lambda: "capture/image0003.png" in demo.xdotool("getwindowname",
-                                                                         demo.window),
-                        "a title naming capture/image0003.png")
+            demo.wait_until(lambda: any(line == "affine-demo: screenshot saved as " + path
+                                        for line in demo.lines()), f"a message about {path}")
+        demo.wait_until(lambda: demo.xdotool("getwindowname", demo.window).strip() ==
+                        "affine-demo - saved " + path, f"a title naming {path}")
         demo.press(["Escape"])
         check_exit(demo, 0, "Esc")
     finally:
         demo.kill()
-    check(open(taken, "rb").read() == b"not ours", "image0001.png was overwritten")
+    check(open(taken, "rb").read() == b"not ours", "affine-demo-0001.png was overwritten")
     png, _ = headless_snapshot(args, directory, keys)
-    for name in ["image0002.png", "image0003.png"]:
-        with open(os.path.join(capture, name), "rb") as f:
+    for name in ["affine-demo-0002.png", "affine-demo-0003.png"]:
+        with open(os.path.join(pictures, name), "rb") as f:
             check(f.read() == png, f"{name} differs from the headless snapshot")
-    check(sorted(os.listdir(capture)) == ["image0001.png", "image0002.png", "image0003.png"],
-          f"capture holds {sorted(os.listdir(capture))}")
+    check(sorted(os.listdir(pictures)) ==
+          ["affine-demo-0001.png", "affine-demo-0002.png", "affine-demo-0003.png"],
+          f"the pictures folder holds {sorted(os.listdir(pictures))}")
+    after = sorted(n for n in os.listdir(directory) if n not in ("stderr.txt", "headless"))
+    check(after == before, f"the current folder got {sorted(set(after) - set(before))}")
+
+
+def case_screenshot_fails(args, display, directory):
+    """A pictures folder that cannot be made: the title and standard error
+    give the reason, and the program runs on."""
+    write_user_dirs(directory, "$HOME/notes.txt/shots")
+    with open(os.path.join(home_of(directory), "notes.txt"), "w") as f:
+        f.write("a file, not a folder\n")
+    folder = os.path.join(home_of(directory), "notes.txt", "shots")
+    reason = f"cannot make the folder {folder}: Not a directory"
+    demo = Demo(args, display, directory)
+    try:
+        demo.press(["Return"])
+        demo.press(["ctrl+F5"], counted=False)
+        demo.wait_until(lambda: "affine-demo: screenshot not saved: " + reason in demo.lines(),
+                        "a message giving the reason")
+        title = demo.xdotool("getwindowname", demo.window).strip()
+        check(title == "affine-demo - screenshot not saved: " + reason, f"title '{title}'")
+        demo.press(["Right"])
+        demo.press(["Escape"])
+        check_exit(demo, 0, "Esc")
+    finally:
+        demo.kill()
 
 
 def png_size(path):
@@ -601,18 +686,15 @@ def case_modifiers(args, display, directory):
     """Shift, Ctrl or Alt alone give no character and leave the title
     screen standing; the first key that gives one leaves it. With NumLock
     on, Shift with a keypad arrow resizes."""
-    capture = os.path.join(directory, "capture")
+    pictures = pictures_of(directory)
 
-    def shot(name):
+    def shot(number):
         # The title screen blinks, so the log never goes quiet: wait for
-        # the file instead.
+        # the message instead.
         demo.xdotool("key", "ctrl+F5")
-        path = os.path.join(capture, name)
-        deadline = time.monotonic() + 10
-        while not os.path.exists(path):
-            check(time.monotonic() < deadline, f"no {name}")
-            time.sleep(0.05)
-        time.sleep(0.2)
+        path = os.path.join(pictures, f"affine-demo-{number:04d}.png")
+        demo.wait_until(lambda: any(line.startswith("affine-demo: screenshot saved as " + path)
+                                    for line in demo.lines()), f"a message about {path}")
         return png_size(path)
 
     demo = Demo(args, display, directory)
@@ -621,10 +703,16 @@ def case_modifiers(args, display, directory):
             demo.xdotool("key", key)
         time.sleep(0.5)
         check(demo.timing("key") == [], "a modifier alone reached the program")
-        check(shot("image0001.png") == (720, 400),
-              "the title screen went away after modifiers alone")
+        check(shot(1) == (720, 400), "the title screen went away after modifiers alone")
+        # The text screen also at 4:3, for viewers that ignore the aspect.
+        four_by_three = os.path.join(pictures, "affine-demo-0001-4x3.png")
+        check(os.path.exists(four_by_three) and png_size(four_by_three) == (720, 540),
+              "no 720x540 picture of the title screen")
         demo.press(["a"])
-        check(shot("image0002.png") == (640, 480), "a letter did not leave the title screen")
+        check(shot(2) == (640, 480), "a letter did not leave the title screen")
+        check(sorted(os.listdir(pictures)) ==
+              ["affine-demo-0001-4x3.png", "affine-demo-0001.png", "affine-demo-0002.png"],
+              f"the pictures folder holds {sorted(os.listdir(pictures))}")
         # With NumLock on, Shift with a keypad arrow resizes as Shift with
         # the grey arrow does; without Shift the keypad types its digit.
         demo.xdotool("key", "Num_Lock")
@@ -682,11 +770,13 @@ CASES = {
     "session": case_session,
     "modifiers": case_modifiers,
     "close": case_close,
+    "min_size": case_min_size,
     "fullscreen": case_fullscreen,
     "break": case_break,
     "beep": case_beep,
     "idle": case_idle,
     "screenshot": case_screenshot,
+    "screenshot_fails": case_screenshot_fails,
     "drag_gone": case_drag_gone,
     "measure": case_measure,
 }

@@ -4,12 +4,15 @@
 # icon's PNGs have their sizes, every manual page renders without a warning,
 # the installed headless runner shows the installed picture exactly as the
 # build's own runner shows the build's picture, and the entry's command
-# opens the window on it.
-#   install_test.sh BUILD_DIR BUILD_HEADLESS BUILD_PICTURE
+# opens the window on it. The AppStream metadata is valid and names the
+# menu entry and this version; the web page is installed when the build
+# names one.
+#   install_test.sh BUILD_DIR BUILD_HEADLESS BUILD_PICTURE SOURCE_DIR
 set -uo pipefail
 build=$1
 build_runner=$2
 build_picture=$3
+source_dir=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 stage=$work/prefix
@@ -40,6 +43,52 @@ for size in 16 22 24 32 48 64 128 256; do
   got=$(identify -format '%wx%h' "$png" 2>/dev/null)
   [ "$got" = "${size}x${size}" ] || fail "icon ${size}x${size}: '$got'"
 done
+
+# The AppStream metadata: valid (the id is the package's name, which has no
+# domain to reverse: that one finding is only told), launched by the menu
+# entry, its newest release this version, dated as the changelog's newest.
+metainfo=$stage/share/metainfo/affine-demo.metainfo.xml
+if [ ! -f "$metainfo" ]; then
+  fail "no share/metainfo/affine-demo.metainfo.xml"
+else
+  appstreamcli validate --no-net --override=cid-desktopapp-is-not-rdns=info "$metainfo" \
+    >"$work/appstream.txt" 2>&1 || fail "appstreamcli validate: $(cat "$work/appstream.txt")"
+  launched=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
+  [ -f "$stage/share/applications/$launched" ] || fail "the metadata launches '$launched', not installed"
+  release=$(grep -m1 -o '<release version="[^"]*" date="[^"]*"' "$metainfo")
+  version=$("$stage/bin/affine-demo-headless" --version | sed 's/^affine-demo-headless //')
+  released=$(date -u -d "$(sed -n 's/^ -- .*>  //p' "$source_dir/data/debian/changelog" | head -n 1)" +%F)
+  [ "$release" = "<release version=\"$version\" date=\"$released\"" ] ||
+    fail "the newest release in the metadata is '$release', not $version of $released"
+fi
+
+# The web page: installed as the build names it, else not at all.
+named=$(sed -n 's/^AFFINE_WEB_PAGE:FILEPATH=//p' "$build/CMakeCache.txt")
+page=$stage/share/affine-demo/affine-demo.html
+if [ -n "$named" ]; then
+  cmp -s "$named" "$page" || fail "the installed web page is not $named"
+else
+  [ ! -e "$page" ] || fail "a web page is installed though the build names none"
+fi
+# A build that names one, its page installed alone (no build needed), and
+# one that names a page that is not there, which stops at configuring.
+printf '<!doctype html><title>a page</title>\n' >"$work/page.html"
+if cmake -S "$source_dir" -B "$work/with-page" -G Ninja -DBUILD_TESTING=OFF \
+  -DAFFINE_WEB_PAGE="$work/page.html" >"$work/configure.log" 2>&1; then
+  cmake --install "$work/with-page" --component web --prefix "$work/web" >/dev/null ||
+    fail "the web component does not install"
+  cmp -s "$work/page.html" "$work/web/share/affine-demo/affine-demo.html" ||
+    fail "the named page is not installed as share/affine-demo/affine-demo.html"
+else
+  fail "configuring with a web page failed: $(tail -5 "$work/configure.log")"
+fi
+if cmake -S "$source_dir" -B "$work/without-page" -G Ninja -DBUILD_TESTING=OFF \
+  -DAFFINE_WEB_PAGE="$work/no-such.html" >"$work/configure.log" 2>&1; then
+  fail "configuring with a page that is not there went through"
+else
+  grep -q "AFFINE_WEB_PAGE: no web page at '$work/no-such.html'" "$work/configure.log" ||
+    fail "a missing page: $(tail -5 "$work/configure.log")"
+fi
 
 # The entry opens the installed picture through the window's argument.
 picture=$stage/share/affine-demo/my.pcx
@@ -74,9 +123,12 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   xvfb=$!
   # Xvfb writes its number in one piece.
   wait_for "$work/display" '^[0-9][0-9]*$' || fail "Xvfb gave no display number"
-  export DISPLAY=:$(cat "$work/display")
+  DISPLAY=:$(cat "$work/display")
+  export DISPLAY
   mkdir -p "$work/home"
-  (cd "$work/home" && SDL_AUDIODRIVER=dummy AFFINE_DEMO_TIMING=1 \
+  # A home of its own: the screenshot goes to its pictures folder.
+  (cd "$work/home" && unset XDG_PICTURES_DIR && HOME=$work/home XDG_CONFIG_HOME=$work/home/.config \
+    SDL_AUDIODRIVER=dummy AFFINE_DEMO_TIMING=1 \
     exec "$stage/bin/affine-demo" --default "$argument" 2>"$work/window.log") &
   demo=$!
   # Every key so far handled and shown: an "idle" line after the last
@@ -102,7 +154,7 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   kill "$xvfb"
   wait "$xvfb" 2>/dev/null
   "$stage/bin/affine-demo-headless" --picture "$picture" --out "$work/first" --keys 'x snap Esc'
-  cmp -s "$work/home/capture/image0001.png" "$work/first/001.png" ||
+  cmp -s "$work/home/Pictures/affine-demo-0001.png" "$work/first/001.png" ||
     fail "the entry's window shows another picture than the runner"
 else
   echo "the entry's command is not started: no Xvfb or xdotool"

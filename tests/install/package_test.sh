@@ -23,13 +23,21 @@ done
 dpkg-deb -c "$deb" | awk '{print $6}' >"$work/files"
 for file in ./usr/bin/affine-demo ./usr/bin/affine-demo-headless ./usr/bin/affine-demo-pcx \
   ./usr/share/affine-demo/my.pcx ./usr/share/applications/affine-demo.desktop \
-  ./usr/share/doc/affine-demo/copyright ./usr/share/man/man1/affine-demo.1.gz; do
+  ./usr/share/doc/affine-demo/copyright ./usr/share/man/man1/affine-demo.1.gz \
+  ./usr/share/metainfo/affine-demo.metainfo.xml; do
   grep -qx -- "$file" "$work/files" || fail "the package lacks $file"
 done
 dpkg-deb -x "$deb" "$work/root"
 grep -qx 'Exec=affine-demo --default "/usr/share/affine-demo/my.pcx" %f' \
   "$work/root/usr/share/applications/affine-demo.desktop" ||
   fail "the packaged menu entry does not open /usr/share/affine-demo/my.pcx"
+appstreamcli validate --no-net --override=cid-desktopapp-is-not-rdns=info \
+  "$work/root/usr/share/metainfo/affine-demo.metainfo.xml" >"$work/appstream.txt" 2>&1 ||
+  fail "appstreamcli validate: $(cat "$work/appstream.txt")"
+# The web page goes in when the build names one.
+if grep -q '^AFFINE_WEB_PAGE:FILEPATH=.' "$build/CMakeCache.txt"; then
+  grep -qx ./usr/share/affine-demo/affine-demo.html "$work/files" || fail "the package lacks the web page"
+fi
 # lintian warns about running as root; only its own findings count.
 lintian --fail-on error "$deb" 2>&1 | grep -v 'running with root privileges' || true
 lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"

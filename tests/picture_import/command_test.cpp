@@ -46,29 +46,45 @@ TEST(Command, ScreenColoursComeBackExactly) {
     };
     const auto colours = pcx_test::SixteenEgaColours();
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Width << "x" << c.Height << " " << c.Options);
-        ScratchDir dir;
-        const Image input =
-            pcx_test::RandomEgaImage(c.Width, c.Height, colours, c.Width + c.Height);
-        pcx_test::WriteBytes(dir / "in.ppm", pcx_test::PpmText(input));
-        const auto run = dir.Run(kTool + " " + c.Options + " " + Quote(dir / "in.ppm") + " " +
-                                 Quote(dir / "out.pcx"));
-        ASSERT_EQ(run.ExitCode, 0) << run.Err;
-        const Image want = picture_import::CropToScreen(input);
-        const auto seen = pcx_test::ViaPcxToPpm(dir, dir / "out.pcx");
-        ASSERT_TRUE(seen.has_value()) << "pcxtoppm refused the file";
-        ASSERT_EQ(seen->Width, want.Width);
-        ASSERT_EQ(seen->Height, want.Height);
-        EXPECT_TRUE(seen->Pixels == want.Pixels);
-        // Our own decoder, through the two-bit colour map as the screen shows it.
-        const auto decoded = pcx_test::DecodePcx(pcx_test::ReadBytes(dir / "out.pcx"));
-        ASSERT_TRUE(decoded.has_value());
-        EXPECT_FALSE(decoded->RunCrossesPlaneRow);
-        std::size_t differ = 0;
-        for (std::size_t i = 0; i < want.Pixels.size(); ++i) {
-            differ += pcx_test::Shown(decoded->Map[decoded->Index[i]]) != want.Pixels[i];
+        // The picture alone, and (the default) in the middle of 616x432 in
+        // colour 0.
+        for (const bool pad : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.Width << "x" << c.Height << " " << c.Options
+                                            << (pad ? "" : " --no-pad"));
+            ScratchDir dir;
+            const Image input =
+                pcx_test::RandomEgaImage(c.Width, c.Height, colours, c.Width + c.Height);
+            pcx_test::WriteBytes(dir / "in.ppm", pcx_test::PpmText(input));
+            const auto run = dir.Run(kTool + " " + c.Options + (pad ? "" : " --no-pad") + " " +
+                                     Quote(dir / "in.ppm") + " " + Quote(dir / "out.pcx"));
+            ASSERT_EQ(run.ExitCode, 0) << run.Err;
+            const auto decoded = pcx_test::DecodePcx(pcx_test::ReadBytes(dir / "out.pcx"));
+            ASSERT_TRUE(decoded.has_value());
+            EXPECT_FALSE(decoded->RunCrossesPlaneRow);
+            const Image picture = picture_import::CropToScreen(input);
+            Image want = picture;
+            if (pad) {
+                want = {616, 432, std::vector<Rgb>(616 * 432, pcx_test::Shown(decoded->Map[0]))};
+                const int left = (616 - picture.Width) / 2;
+                const int top = (432 - picture.Height) / 2;
+                for (int y = 0; y < picture.Height; ++y) {
+                    for (int x = 0; x < picture.Width; ++x) {
+                        want.At(left + x, top + y) = picture.At(x, y);
+                    }
+                }
+            }
+            const auto seen = pcx_test::ViaPcxToPpm(dir, dir / "out.pcx");
+            ASSERT_TRUE(seen.has_value()) << "pcxtoppm refused the file";
+            ASSERT_EQ(seen->Width, want.Width);
+            ASSERT_EQ(seen->Height, want.Height);
+            EXPECT_TRUE(seen->Pixels == want.Pixels);
+            // Our own decoder, through the two-bit colour map as the screen shows it.
+            std::size_t differ = 0;
+            for (std::size_t i = 0; i < want.Pixels.size(); ++i) {
+                differ += pcx_test::Shown(decoded->Map[decoded->Index[i]]) != want.Pixels[i];
+            }
+            EXPECT_EQ(differ, 0u);
         }
-        EXPECT_EQ(differ, 0u);
     }
 }
 
@@ -86,8 +102,8 @@ TEST(Command, PillowReadsWhatPcxtoppmReads) {
         ScratchDir dir;
         const Image input = pcx_test::RandomEgaImage(width, 9, colours, width);
         pcx_test::WriteBytes(dir / "in.ppm", pcx_test::PpmText(input));
-        ASSERT_EQ(dir.Run(kTool + " --no-scale --no-dither " + Quote(dir / "in.ppm") + " " +
-                          Quote(dir / "out.pcx"))
+        ASSERT_EQ(dir.Run(kTool + " --no-scale --no-dither --no-pad " + Quote(dir / "in.ppm") +
+                          " " + Quote(dir / "out.pcx"))
                       .ExitCode,
                   0);
         const auto pillow = dir.Run(
@@ -124,7 +140,8 @@ TEST(Command, EveryPictureIsScaledToFitAndReadable) {
             }
         }
         pcx_test::WriteBytes(dir / "in.ppm", pcx_test::PpmText(input));
-        const auto run = dir.Run(kTool + " " + Quote(dir / "in.ppm") + " " + Quote(dir / "o.pcx"));
+        const auto run =
+            dir.Run(kTool + " --no-pad " + Quote(dir / "in.ppm") + " " + Quote(dir / "o.pcx"));
         ASSERT_EQ(run.ExitCode, 0) << run.Err;
         const auto seen = pcx_test::ViaPcxToPpm(dir, dir / "o.pcx");
         ASSERT_TRUE(seen.has_value()) << "pcxtoppm refused the file";
@@ -147,7 +164,8 @@ TEST(Command, DefaultOutputIsMyPcxInTheCurrentDirectory) {
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     const auto decoded = pcx_test::DecodePcx(pcx_test::ReadBytes(dir / "my.pcx"));
     ASSERT_TRUE(decoded.has_value());
-    EXPECT_EQ(decoded->Width, 432);
+    // 432x432 in the middle of the whole area.
+    EXPECT_EQ(decoded->Width, 616);
     EXPECT_EQ(decoded->Height, 432);
     // Written like any new file, not with a temporary file's private mode.
     const auto perms = pcx_test::fs::status(dir / "my.pcx").permissions();
@@ -227,9 +245,43 @@ TEST(Command, CommandLine) {
     }
     const auto help = dir.Run(kTool + " --help");
     EXPECT_EQ(help.ExitCode, 0);
-    for (const char* part : {"usage: affine-demo-pcx [--no-scale] [--no-dither] INPUT [OUTPUT]",
-                             "default: my.pcx", "--no-scale", "--no-dither", "616x432", "64"}) {
+    for (const char* part :
+         {"usage: affine-demo-pcx [--no-scale] [--no-dither] [--no-pad] [--quiet] INPUT [OUTPUT]",
+          "default: my.pcx", "--no-scale", "--no-dither", "--no-pad", "--quiet", "--version",
+          "616x432", "64"}) {
         EXPECT_NE(help.Out.find(part), std::string::npos) << part;
+    }
+    const auto version = dir.Run(kTool + " --version");
+    EXPECT_EQ(version.ExitCode, 0);
+    EXPECT_EQ(version.Out, "affine-demo-pcx " AFFINE_VERSION "\n");
+}
+
+// On success the command says what it wrote, from the file itself: its
+// name, its size in pixels and bytes, and its 16 colours; --quiet, nothing.
+TEST(Command, SaysWhatItWrote) {
+    ScratchDir dir;
+    pcx_test::WriteBytes(dir / "in.pgm", std::string("P5 2 2 255\n\x10\x80\xc0\xff", 15));
+    const auto run = dir.Run("cd " + Quote(dir.Path()) + " && " + kTool + " in.pgm");
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const auto file = pcx_test::ReadBytes(dir / "my.pcx");
+    const auto decoded = pcx_test::DecodePcx(file);
+    ASSERT_TRUE(decoded.has_value());
+    std::string want = "affine-demo-pcx: wrote my.pcx: 616x432 pixels, " +
+                       std::to_string(file.size()) + " bytes; colours 0 to 15:";
+    for (int i = 0; i < 16; ++i) {
+        char colour[16];
+        std::snprintf(colour, sizeof colour, "%s#%02X%02X%02X", i % 8 == 0 ? "\n  " : " ",
+                      decoded->Map[i].Red, decoded->Map[i].Green, decoded->Map[i].Blue);
+        want += colour;
+    }
+    EXPECT_EQ(run.Out, want + "\n");
+    EXPECT_EQ(run.Err, "");
+    for (const char* quiet : {"--quiet", "-q"}) {
+        const auto silent =
+            dir.Run("cd " + Quote(dir.Path()) + " && " + kTool + " " + quiet + " in.pgm q.pcx");
+        EXPECT_EQ(silent.ExitCode, 0) << quiet;
+        EXPECT_EQ(silent.Out, "") << quiet;
+        EXPECT_EQ(pcx_test::ReadBytes(dir / "q.pcx"), file) << quiet;
     }
 }
 

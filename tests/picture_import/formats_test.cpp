@@ -122,7 +122,8 @@ TEST(Formats, EachGivesItsAreasWhereTheyBelong) {
         ExpectAreas(*fitted, 616, 308, c.Grey, c.Tolerance);
         // And on the screen: each area in its own screen colour.
         if (!c.Grey) {
-            const auto pcx = picture_import::MakePcx(file, {true, false}, false);
+            const auto pcx = picture_import::MakePcx(
+                file, {.FitScale = true, .Dither = false, .Pad = false}, false);
             ASSERT_TRUE(pcx.Ok()) << pcx.Error();
             const auto decoded = pcx_test::DecodePcx(*pcx);
             ASSERT_TRUE(decoded.has_value());

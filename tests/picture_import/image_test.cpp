@@ -347,7 +347,8 @@ TEST(Colours, FlatColoursNearAScreenColourKeepIt) {
                 picture.At(x, y) = c.Quadrants[(y >= 100) * 2 + (x >= 150)];
             }
         }
-        const picture_import::IndexedImage out = picture_import::Convert(picture, {});
+        // The picture alone: its quadrants are measured against its middle.
+        const picture_import::IndexedImage out = picture_import::Convert(picture, {.Pad = false});
         ASSERT_EQ(out.Width, 616);
         for (int q = 0; q < 4; ++q) {
             const Rgb source = c.Quadrants[q];
@@ -370,6 +371,59 @@ TEST(Colours, FlatColoursNearAScreenColourKeepIt) {
                 << "): " << 100.0 * kept / pixels << "% as its screen colour";
         }
     }
+}
+
+// By default the picture lies in the middle of the whole 616x432 area, the
+// rest colour 0; the picture's own pixels and palette are those of the
+// conversion without the border.
+TEST(Padding, ThePictureLiesInTheMiddleOfTheWholeArea) {
+    struct Case {
+        int Width, Height;             // the picture given
+        bool FitScale;                 // scaled to fit, or cropped
+        int Left, Top, Right, Bottom;  // where it lies in the file (inclusive)
+    };
+    const Case cases[] = {
+        {300, 400, true, 146, 0, 469, 431},   // portrait: 324x432
+        {1280, 720, true, 0, 42, 615, 388},   // wide: 616x347
+        {30, 30, true, 92, 0, 523, 431},      // small, enlarged: 432x432
+        {616, 432, true, 0, 0, 615, 431},     // the area itself: no border
+        {45, 17, false, 285, 207, 329, 223},  // small, at its own size
+        {1, 1, false, 307, 215, 307, 215},    // one pixel
+        {900, 20, false, 0, 206, 615, 225},   // cut at the right, 616x20
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.Width << "x" << c.Height << (c.FitScale ? " scaled" : " cropped"));
+        // Light colours throughout, so that the darkest, colour 0, is
+        // among them and the border is told from the picture by place.
+        Image picture{c.Width, c.Height, {}};
+        for (int y = 0; y < c.Height; ++y) {
+            for (int x = 0; x < c.Width; ++x) {
+                picture.Pixels.push_back({static_cast<std::uint8_t>(150 + (x * 97) % 100),
+                                          static_cast<std::uint8_t>(150 + (y * 61) % 100),
+                                          static_cast<std::uint8_t>(200 + (x + y) % 50)});
+            }
+        }
+        const auto alone = picture_import::Convert(picture, {.FitScale = c.FitScale, .Pad = false});
+        const auto padded = picture_import::Convert(picture, {.FitScale = c.FitScale});
+        ASSERT_EQ(padded.Width, 616);
+        ASSERT_EQ(padded.Height, 432);
+        ASSERT_EQ(alone.Width, c.Right - c.Left + 1);
+        ASSERT_EQ(alone.Height, c.Bottom - c.Top + 1);
+        EXPECT_EQ(padded.Colours, alone.Colours);
+        int wrong = 0;
+        for (int y = 0; y < 432; ++y) {
+            for (int x = 0; x < 616; ++x) {
+                const bool inside = x >= c.Left && x <= c.Right && y >= c.Top && y <= c.Bottom;
+                const int want = inside ? alone.At(x - c.Left, y - c.Top) : 0;
+                wrong += padded.At(x, y) != want;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    // What the converter hands the encoder for a host's served picture, the
+    // page's and the command's defaults alike.
+    EXPECT_TRUE(picture_import::ConvertOptions{}.Pad);
 }
 
 }  // namespace

@@ -82,9 +82,12 @@ TEST(Quality, BeatsNetpbmOnAPhotograph) {
     pcx_test::WriteBytes(dir / "reference.ppm", pcx_test::PpmText(reference));
 
     const std::string tool = AFFINE_DEMO_PCX;
-    ASSERT_EQ(dir.Run(tool + " " + q(dir / "rose.ppm") + " " + q(dir / "ours.pcx")).ExitCode, 0);
+    // The picture alone, to be measured against the scaled photograph.
     ASSERT_EQ(
-        dir.Run(tool + " --no-dither " + q(dir / "rose.ppm") + " " + q(dir / "plain.pcx")).ExitCode,
+        dir.Run(tool + " --no-pad " + q(dir / "rose.ppm") + " " + q(dir / "ours.pcx")).ExitCode, 0);
+    ASSERT_EQ(
+        dir.Run(tool + " --no-pad --no-dither " + q(dir / "rose.ppm") + " " + q(dir / "plain.pcx"))
+            .ExitCode,
         0);
     ASSERT_EQ(dir.Run("pnmquant 16 " + q(dir / "reference.ppm") + " | ppmtopcx -planes=4 >" +
                       q(dir / "netpbm.pcx"))

@@ -3,9 +3,9 @@
 // real key events, taps and a picture opened through the chooser; at each
 // snap the canvas must equal the headless runner's snapshot of the same
 // session pixel for pixel, and the exit status and tones must match its
-// trace. The page's own parts too: a picture dropped on it, the screen as
-// shown at several window sizes, the Screenshot button's downloads, Start
-// again, Fullscreen.
+// trace. The page's own parts too: a picture dropped on it, pictures it
+// refuses as the window refuses them, the screen as shown at several window
+// sizes, the Screenshot button's downloads, Start again, Fullscreen.
 //
 //   node e2e.mjs --page PAGE --headless RUNNER --converter PCX_TOOL
 //                --picture-dir DIR [--jobs N] [--only REGEX] [--failures DIR]
@@ -331,11 +331,67 @@ async function waitShown(page, name) {
   }, { polling: 5, timeout: kWaitMs }, name);
 }
 
-async function openThroughChooser(page, file) {
+async function chooseFile(page, file) {
   await page.evaluate(() => { document.getElementById('status').textContent = ''; });
   const chooser = await page.$('#open-picture');
   await chooser.uploadFile(file);
+}
+
+async function openThroughChooser(page, file) {
+  await chooseFile(page, file);
   await waitShown(page, path.basename(file));
+}
+
+// Why the page refuses a picture opened through the chooser.
+async function refusedThroughChooser(page, file) {
+  await chooseFile(page, file);
+  const name = path.basename(file);
+  const status = await page.waitForFunction((refused) => {
+    const text = document.getElementById('status').textContent;
+    return (text.startsWith(refused + ': ') || text === `showing ${refused} as my.pcx`) && text;
+  }, { polling: 5, timeout: kWaitMs }, name);
+  const text = await status.jsonValue();
+  if (!text.startsWith(name + ': ')) {
+    throw new Error(`the page says "${text}"`);
+  }
+  return text.slice(name.length + 2);
+}
+
+// Why the runner refuses a picture as its --picture (as the window does).
+async function refusedByRunner(options, file) {
+  try {
+    await run(options.headless, ['--picture', file, '--keys', 'Esc']);
+  } catch (e) {
+    const said = `affine-demo-headless: ${file}: `;
+    if (e.code === 1 && e.stderr.startsWith(said)) {
+      return e.stderr.slice(said.length).trimEnd();
+    }
+    throw new Error(`the runner exits ${e.code} for ${path.basename(file)}: ${e.stderr}`);
+  }
+  throw new Error(`the runner takes ${path.basename(file)}`);
+}
+
+// A JPEG as the browser writes one, of a picture with detail in every part.
+async function makeJpeg(browser, file) {
+  const page = await browser.newPage();
+  try {
+    const base64 = await page.evaluate(() => {
+      const canvas = document.createElement('canvas');
+      canvas.width = 320;
+      canvas.height = 240;
+      const context = canvas.getContext('2d');
+      for (let y = 0; y < canvas.height; y += 8) {
+        for (let x = 0; x < canvas.width; x += 8) {
+          context.fillStyle = `rgb(${x % 256}, ${(x * y) % 256}, ${y})`;
+          context.fillRect(x, y, 8, 8);
+        }
+      }
+      return canvas.toDataURL('image/jpeg', 0.9).split(',')[1];
+    });
+    fs.writeFileSync(file, Buffer.from(base64, 'base64'));
+  } finally {
+    await page.close();
+  }
 }
 
 // ---- what the page shows and saves
@@ -649,7 +705,7 @@ async function main() {
     await run(options.converter, [png, path.join(converted, 'my.pcx')]);
     const pcxDir = scratch();
     const pcx = path.join(pcxDir, 'plain.pcx');
-    await run(options.converter, ['--no-scale', '--no-dither', png, pcx]);
+    await run(options.converter, ['--no-scale', '--no-dither', '--no-pad', png, pcx]);
     fs.copyFileSync(pcx, path.join(pcxDir, 'my.pcx'));
     const nativeOf = async (keys, directory) => {
       const script = path.join(scratch(), 'picture.keys');
@@ -680,6 +736,59 @@ async function main() {
         });
       }));
     }
+
+    // What the window refuses, the page refuses, in the runner's words: a
+    // JPEG that ends early (a browser would show the part it decoded) and a
+    // PCX of version 1, which no program writes. Nothing reaches the
+    // program: the title screen stays. The same JPEG whole is shown.
+    const whole = path.join(work, 'whole.jpg');
+    await makeJpeg(chromium.browser, whole);
+    const broken = path.join(work, 'broken.jpg');
+    const jpeg = fs.readFileSync(whole);
+    fs.writeFileSync(broken, jpeg.subarray(0, jpeg.length >> 1));
+    const version1 = path.join(work, 'version1.pcx');
+    const plain = fs.readFileSync(pcx);
+    plain[1] = 1;
+    fs.writeFileSync(version1, plain);
+    const refusals = [];
+    for (const file of [broken, version1]) {
+      refusals.push({ file, reason: await refusedByRunner(options, file) });
+    }
+    const nativeTitle = await nativeOf('snap Esc', options.pictureDir);
+    for (const [origin, url] of Object.entries(origins)) {
+      tasks.push(check(`${origin} pictures the window refuses: a JPEG cut short, a PCX of version 1`,
+                       async (name) => {
+        const said = [];
+        await playSession(name, chromium.browser, url, after, nativeTitle, {
+          before: async (page) => {
+            for (const { file, reason } of refusals) {
+              const refused = await refusedThroughChooser(page, file);
+              if (refused !== reason) {
+                throw new Error(`${path.basename(file)}: the page says "${refused}", the runner "${reason}"`);
+              }
+              said.push(refused);
+            }
+          },
+        });
+        return said.join('; ');
+      }));
+    }
+    tasks.push(check('file a whole JPEG is shown', async (name) => {
+      const opened = await openPage(chromium.browser, origins.file, false);
+      try {
+        await openThroughChooser(opened.page, whole);
+        await waitIdle(opened.page);
+        const size = await opened.page.$eval('#screen', (c) => `${c.width}x${c.height}`);
+        if (size !== '640x480') {
+          throw new Error(`the screen is ${size} after the picture`);
+        }
+        if (opened.errors.length > 0) {
+          throw new Error(`the page reported: ${opened.errors.join('; ')}`);
+        }
+      } finally {
+        await opened.page.close();
+      }
+    }));
 
     // Dropped on the page, a picture is shown as the chooser shows it.
     tasks.push(check('file picture dropped in a session: PNG', async (name) => {

@@ -22,6 +22,8 @@ const char* const kHeadlessUsage =
     "  --movie FILE.gif  an animated GIF of the run: a frame each time the program\n"
     "               waits for a key, lasting the virtual time until the next plus 0.1 s\n"
     "               (text-mode screens, the title, at least 3 s)\n"
+    "  -h, --help   show this text\n"
+    "  --version    show the version\n"
     "Key script: tokens separated by white space, # to the end of a line a comment:\n"
     "  Enter Esc Space Tab Backspace Left Right Up Down PgUp PgDn Home End Ins Del\n"
     "  F1 ... F12; Shift+KEY (a named key with Shift held); one printable character;\n"
@@ -58,6 +60,8 @@ std::variant<RunOptions, ExitAtOnce> ParseCommandLine(int argc, const char* cons
         std::string text;
         if (arg == "--help" || arg == "-h") {
             return ExitAtOnce{0, ""};
+        } else if (arg == "--version") {
+            return ExitAtOnce{0, "", true, true};
         } else if (arg == "--out") {
             if (!value(text)) {
                 return UsageError("--out needs a directory");

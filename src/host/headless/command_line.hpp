@@ -1,6 +1,7 @@
 // The headless runner's command line:
 //   affine-demo-headless [--out DIR] [--trace FILE] [-C DIR] [--picture FILE]
 //                        [--movie FILE.gif] (SCRIPT | --keys TEXT)
+//   affine-demo-headless --help | --version
 // read into what to run, or into the status to exit with at once.
 #pragma once
 
@@ -23,14 +24,15 @@ struct RunOptions {
     std::string ScriptName;  // the file as given, "-" or "--keys": names the script in errors
 };
 
-// Nothing to run: exit with Status. Status 0 (after --help) prints the usage
-// on standard output; otherwise Message goes to standard error, followed by
-// the usage when the command line itself is wrong (not when a file named in
-// it cannot be used: the usage would only bury the message).
+// Nothing to run: exit with Status. Status 0 prints the usage (after
+// --help) or the version (after --version) on standard output; otherwise Message goes to standard
+// error, followed by the usage when the command line itself is wrong (not when a file named in it
+// cannot be used: the usage would only bury the message).
 struct ExitAtOnce {
     int Status;
     std::string Message;
     bool ShowUsage = true;
+    bool Version = false;
 };
 
 // Reads the script file (standard input for "-") as it comes to it, so a

@@ -51,7 +51,9 @@ int main(int argc, char** argv) {
     auto parsed = host::headless::ParseCommandLine(argc, argv);
     if (const auto* exit = std::get_if<host::headless::ExitAtOnce>(&parsed)) {
         if (exit->Status == 0) {
-            std::fputs(host::headless::kHeadlessUsage, stdout);
+            std::fputs(exit->Version ? "affine-demo-headless " AFFINE_VERSION "\n"
+                                     : host::headless::kHeadlessUsage,
+                       stdout);
             return 0;
         }
         return exit->ShowUsage ? UsageError(exit->Message) : FileError(exit->Message);

@@ -26,12 +26,31 @@ constexpr const char* kUsage =
     "converted in memory and served to the program as my.pcx; without it, on the\n"
     "--default picture, or else on my.pcx in the current directory. A picture\n"
     "dropped on the window is shown at once.\n"
-    "Window keys: Alt+Enter or F11 fullscreen, Ctrl+F6 sharp or whole-number scaling,\n"
-    "Ctrl+F5 screenshot (capture/imageNNNN.png), Ctrl+Break (Ctrl+Pause, or\n"
-    "Ctrl+ScrollLock) break, closing the window ends like Esc.\n"
+    "  --default PICTURE  the picture when none is named (the menu entry's demo)\n"
+    "  -h, --help         show this text\n"
+    "  --version          show the version\n"
+    "The program's keys (on the title screen, any key that gives a character):\n"
+    "  Left Right Up Down   move the frame by 5 pixels\n"
+    "  Shift+Left, +Right   make the frame narrower, wider by 5 pixels\n"
+    "  Shift+Up, +Down      make the frame lower, higher by 5 pixels\n"
+    "  PgUp, PgDn           turn the frame by 0.06 rad (about 3.4 degrees)\n"
+    "                       counter-clockwise, clockwise about its first corner\n"
+    "  Enter                first: fix the frame as the source; second: copy the\n"
+    "                       source region into the frame, then beep\n"
+    "  Space                load the picture again\n"
+    "  Esc                  back to text mode and quit (exit status 0)\n"
+    "The window's keys:\n"
+    "  Alt+Enter, F11       fullscreen on and off\n"
+    "  Ctrl+F6              sharp or whole-number scaling\n"
+    "  Ctrl+F5              screenshot: affine-demo-NNNN.png in the pictures folder\n"
+    "                       (XDG_PICTURES_DIR, else ~/Pictures); text also at 4:3\n"
+    "  Ctrl+Break           break, exit status 255 (also Ctrl+Pause, Ctrl+ScrollLock)\n"
+    "  closing the window   ends the program like Esc\n"
     "Environment: AFFINE_DEMO_SCALE=N first window 640N x 480N, whole-number scaling\n"
-    "(default: 4:3 at three quarters of the desktop's height, sharp scaling);\n"
-    "AFFINE_DEMO_TIMING=1 timestamps on stderr.\n";
+    "(default: 4:3 by the desktop's size, 1280x960 where it fits, sharp scaling);\n"
+    "AFFINE_DEMO_TIMING=1 timestamps on stderr.\n"
+    "Exit status: the program's own; 1 when PICTURE cannot be read or no window\n"
+    "can be opened; 64 for a bad command line.\n";
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "affine-demo: %s\n%s", message.c_str(), kUsage);
@@ -57,6 +76,9 @@ int main(int argc, char** argv) {
             default_picture = argv[++i];
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::puts("affine-demo " AFFINE_VERSION);
             return 0;
         } else {
             return UsageError("unknown option '" + std::string(arg) + "'");

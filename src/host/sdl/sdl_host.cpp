@@ -8,8 +8,8 @@
 #include <string>
 #include <system_error>
 
-#include "host/png_writer.hpp"
 #include "host/sdl/key_map.hpp"
+#include "host/sdl/screenshot.hpp"
 #include "host/sdl/status_title.hpp"
 #include "host/served_picture.hpp"
 #include "machine/keyboard_layout.hpp"
@@ -57,19 +57,6 @@ Options OptionsFromEnvironment() {
     return options;
 }
 
-std::filesystem::path NextCapturePath(const std::filesystem::path& directory, int& first_number) {
-    for (int n = std::max(1, first_number);; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "image%04d.png", n);
-        std::filesystem::path path = directory / "capture" / name;
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec) && !ec) {
-            first_number = n + 1;
-            return path;
-        }
-    }
-}
-
 SdlHost::SdlHost(const Options& options)
     : options_(options), window_(options.WindowScale), start_ticks_(SDL_GetTicks64()) {}
 
@@ -115,7 +102,9 @@ void SdlHost::WaitForInput(machine::HostView& machine) {
         }
         if (title_until_ticks_ == 0) {
             // What the next key does, once the keys so far are handled.
-            std::string title = StatusTitle(control::CurrentStatus());
+            std::string title = missing_name_.empty() ? StatusTitle(control::CurrentStatus())
+                                                      : NoPictureTitle(missing_name_, missing_in_,
+                                                                       control::CurrentStatus());
             if (title != title_) {
                 window_.SetTitle(title.c_str());
                 title_ = std::move(title);
@@ -212,6 +201,11 @@ bool SdlHost::HandleKeyDown(machine::HostView& machine, const SDL_KeyboardEvent&
         return false;
     }
     LogTiming(options_.Timing, "key", code);
+    if (keystroke->Char == ' ') {
+        // Space loads the picture again; if it is still missing, the
+        // program says so anew before the next wait.
+        missing_name_.clear();
+    }
     machine.PushKey(*keystroke);
     return true;
 }
@@ -228,6 +222,7 @@ bool SdlHost::HandleDrop(machine::HostView& machine, const char* file) {
         return false;
     }
     LogTiming(options_.Timing, "drop");
+    missing_name_.clear();
     // Space loads the picture again; on the title screen it leaves for the
     // picture as any key does.
     machine.PushKey(*machine::KeystrokeOf(machine::Key::Space, {}));
@@ -240,13 +235,18 @@ void SdlHost::NoteInTitle(const std::string& note) {
 }
 
 void SdlHost::FileNotFound(std::string_view name, const std::filesystem::path& directory) {
+    std::error_code ec;
+    std::filesystem::path where = std::filesystem::absolute(directory, ec);
+    where = (ec ? directory : where).lexically_normal();
+    if (where.has_relative_path() && !where.has_filename()) {
+        where = where.parent_path();  // no trailing slash from "."
+    }
+    missing_name_ = name;
+    missing_in_ = where;
     if (told_no_picture_) {
         return;
     }
     told_no_picture_ = true;
-    std::error_code ec;
-    std::filesystem::path where = std::filesystem::absolute(directory, ec);
-    where = (ec ? directory : where).lexically_normal();
     std::fprintf(stderr,
                  "affine-demo: no picture: %.*s is not in %s (name one: affine-demo PICTURE, or "
                  "drop one on the window)\n",
@@ -256,19 +256,26 @@ void SdlHost::FileNotFound(std::string_view name, const std::filesystem::path& d
 void SdlHost::Screenshot(const machine::HostView& machine) {
     machine::Screen shot;
     machine.Render(shot, machine::BlinkPhase::Visible);
-    const std::filesystem::path path = NextCapturePath(".", next_capture_);
     std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    const result::Result<void> written = WritePalettePng(shot, path);
-    const std::string name = path.lexically_normal().string();
+    const std::filesystem::path current = std::filesystem::current_path(ec);
+    const std::filesystem::path folder = PicturesFolder(std::getenv, ec ? "." : current);
+    const ScreenshotResult saved = SaveScreenshot(shot, folder, next_capture_);
+    std::string said;
     std::string note;
-    if (written) {
-        std::fprintf(stderr, "affine-demo: screenshot saved as %s\n", name.c_str());
-        note = "affine-demo - saved " + name;
+    if (!saved.Written.empty()) {
+        said = "screenshot saved as " + saved.Written[0].string();
+        note = "affine-demo - saved " + saved.Written[0].string();
+        if (saved.Written.size() > 1) {
+            said += " and " + saved.Written[1].string() + " (at 4:3)";
+            note += " and " + saved.Written[1].filename().string() + " (4:3)";
+        } else if (!saved.Error.empty()) {
+            said += "; the 4:3 copy not: " + saved.Error;
+        }
     } else {
-        std::fprintf(stderr, "affine-demo: screenshot not saved: %s\n", written.Error().c_str());
-        note = "affine-demo - screenshot not saved";
+        said = "screenshot not saved: " + saved.Error;
+        note = "affine-demo - " + said;
     }
+    std::fprintf(stderr, "affine-demo: %s\n", said.c_str());
     NoteInTitle(note);
 }
 

@@ -11,7 +11,9 @@
 // The pieces, each in a header of its own and building on those before
 // it: owners for SDL's handles (sdl_owners.hpp), the key map (key_map.hpp),
 // the tone generator and the audio device (tone_generator.hpp, audio.hpp),
-// the window (window.hpp), and the host that joins them (this one).
+// the window (window.hpp), the title's words (status_title.hpp), where
+// screenshots go and what they hold (screenshot.hpp), and the host that
+// joins them (this one).
 #pragma once
 
 #include <SDL.h>
@@ -43,10 +45,6 @@ Options OptionsFromEnvironment();
 // Seconds on the monotonic clock, as the timing lines print them.
 double MonotonicSeconds();
 
-// capture/imageNNNN.png under directory: the first number not taken yet,
-// from first_number on.
-std::filesystem::path NextCapturePath(const std::filesystem::path& directory, int& first_number);
-
 class SdlHost : public machine::Host {
   public:
     // Throws SdlError when no window can be opened.
@@ -57,8 +55,8 @@ class SdlHost : public machine::Host {
     void SpeakerOn(int tone_hz) override;
     void SpeakerOff() override;
     void Pause(int delay_ms) override;
-    // Said once on standard error: no picture to show, and where it was
-    // looked for.
+    // No picture to show, and where it was looked for: said once on
+    // standard error, and in the title until a picture is shown.
     void FileNotFound(std::string_view name, const std::filesystem::path& directory) override;
 
     // A picture file dropped on the window is served through files as the
@@ -86,11 +84,15 @@ class SdlHost : public machine::Host {
     Uint64 start_ticks_;
     machine::Screen screen_;
     bool shown_once_ = false;
-    bool idle_logged_ = false;  // the timing line "idle" went out since the last key
-    int next_capture_ = 1;
+    bool idle_logged_ = false;      // the timing line "idle" went out since the last key
+    int next_capture_ = 1;          // the screenshots' numbers are free from here on
     Uint64 title_until_ticks_ = 0;  // the title shows a note until then; 0: none
     machine::DosFiles* drop_files_ = nullptr;
     bool told_no_picture_ = false;
+    // What the program looked for and did not find when it last loaded
+    // the picture (empty: the picture is shown); the title says it.
+    std::string missing_name_;
+    std::filesystem::path missing_in_;
     std::string title_;  // the status the title shows, when no note is up
 };
 

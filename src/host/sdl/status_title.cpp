@@ -27,4 +27,18 @@ std::string StatusTitle(const control::Status& status) {
     return text;
 }
 
+std::string NoPictureTitle(std::string_view name, const std::filesystem::path& directory,
+                           const control::Status& status) {
+    constexpr std::string_view kName = "affine-demo: ";
+    std::string title = std::string(kName) + "no picture: " + std::string(name) + " is not in " +
+                        directory.string() + " (drop one on the window) - " +
+                        StatusTitle(status).substr(kName.size());
+    for (char& c : title) {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) {
+            c = '?';
+        }
+    }
+    return title;
+}
+
 }  // namespace host::sdl

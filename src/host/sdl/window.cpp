@@ -131,9 +131,22 @@ Placement PlaceSharp(int width, int height, int output_width, int output_height)
     return p;
 }
 
-WindowSize FirstWindowSize(int desktop_width, int desktop_height) {
-    const int unit = std::min(desktop_height * 3 / 4 / 3, desktop_width * 3 / 4 / 4);
-    return {std::max(kMinWindowWidth, unit * 4), std::max(kMinWindowHeight, unit * 3)};
+WindowSize FirstWindowSize(int desktop_width, int desktop_height, int usable_width,
+                           int usable_height) {
+    const auto four_by_three = [](int unit) {
+        return WindowSize{std::max(kMinWindowWidth, unit * 4),
+                          std::max(kMinWindowHeight, unit * 3)};
+    };
+    WindowSize size =
+        four_by_three(std::min(desktop_height * 3 / 4 / 3, desktop_width * 3 / 4 / 4));
+    if (size.Height < kRoomyWindowHeight && kRoomyWindowWidth * 10 <= desktop_width * 9 &&
+        kRoomyWindowHeight * 10 <= desktop_height * 9) {
+        size = {kRoomyWindowWidth, kRoomyWindowHeight};
+    }
+    if (size.Width > usable_width || size.Height > usable_height) {
+        size = four_by_three(std::min(usable_width / 4, usable_height / 3));
+    }
+    return size;
 }
 
 Window::Window(int scale) : video_(QuietVideoInit()) {
@@ -157,12 +170,11 @@ Window::Window(int scale) : video_(QuietVideoInit()) {
             desktop.w = kMinWindowWidth;
             desktop.h = kMinWindowHeight;
         }
-        size = FirstWindowSize(desktop.w, desktop.h);
-        SDL_Rect usable{};
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
-            (size.Width > usable.w || size.Height > usable.h)) {
-            size = FirstWindowSize(usable.w * 4 / 3, usable.h * 4 / 3);
+        SDL_Rect usable{0, 0, desktop.w, desktop.h};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+            usable = {0, 0, desktop.w, desktop.h};
         }
+        size = FirstWindowSize(desktop.w, desktop.h, usable.w, usable.h);
     } else {
         mode_ = ScaleMode::WholeNumbers;
     }
@@ -171,7 +183,6 @@ Window::Window(int scale) : video_(QuietVideoInit()) {
     if (!window_) {
         ThrowSdlError("cannot open a window");
     }
-    SDL_SetWindowMinimumSize(window_.get(), kMinWindowWidth, kMinWindowHeight);
     // Presents happen only when the picture changes; waiting for the
     // display's refresh would only add latency.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
@@ -192,6 +203,10 @@ Window::Window(int scale) : video_(QuietVideoInit()) {
     if (!renderer_) {
         ThrowSdlError("cannot draw into the window");
     }
+    // Only now: a renderer that needs another kind of window (OpenGL, or
+    // none after a software GL) makes SDL create the X window anew, which
+    // drops the size hints given before.
+    SDL_SetWindowMinimumSize(window_.get(), kMinWindowWidth, kMinWindowHeight);
     // SDL's own renderer draws into the window's surface, which keeps what
     // it holds from one present to the next; others may not.
     SDL_RendererInfo info{};

@@ -49,17 +49,26 @@ Placement PlaceScreen(int width, int height, int aspect_x, int aspect_y, int out
 // the output, centred.
 Placement PlaceSharp(int width, int height, int output_width, int output_height);
 
+// The smallest window: the graphics screen whole, one to one.
 inline constexpr int kMinWindowWidth = 640;
 inline constexpr int kMinWindowHeight = 480;
+// Twice the graphics screen: the first window where the desktop has room.
+inline constexpr int kRoomyWindowWidth = 2 * 640;
+inline constexpr int kRoomyWindowHeight = 2 * 480;
 
 struct WindowSize {
     int Width;
     int Height;
 };
 
-// The first window: 4:3, about three quarters of the desktop's height (and
-// no wider than three quarters of its width), at least 640x480.
-WindowSize FirstWindowSize(int desktop_width, int desktop_height);
+// The first window, 4:3: 1280x960 where the desktop has room for it (within
+// nine tenths of each of its sides), so that whole-number scaling shows the
+// graphics at twice their size; else about three quarters of the desktop's
+// height (and no wider than three quarters of its width). Never larger than
+// the part of the desktop its panels leave free (usable), and at least
+// 640x480, the window's smallest size.
+WindowSize FirstWindowSize(int desktop_width, int desktop_height, int usable_width,
+                           int usable_height);
 
 class Window {
   public:

@@ -1,10 +1,11 @@
 // Keys by position: KeyboardEvent.code names the physical key as on a US
 // keyboard, whatever layout the user types with; the machine's keys carry
 // the same names, and its table gives their keystrokes.
-#include <iterator>
-#include <string_view>
+#include "host/web/key_map.hpp"
 
-#include "host/web/web_host.hpp"
+#include <iterator>
+
+#include "host/web/protocol.hpp"
 #include "machine/keyboard_layout.hpp"
 
 namespace host::web {
@@ -120,19 +121,20 @@ static_assert(std::size(kKeys) == machine::kKeyCount, "every key of the machine 
 }  // namespace
 
 KeyAction KeyActionOf(std::string_view code, int modifiers) {
+    using namespace protocol;
     KeyAction action;
-    if ((modifiers & kCtrl) && (code == "Pause" || code == "ScrollLock")) {
+    if ((modifiers & kModifierCtrl) && (code == "Pause" || code == "ScrollLock")) {
         action.Break = true;
         return action;
     }
     for (const KeyOfCode& key : kKeys) {
         if (key.Code == code) {
             action.Key = machine::KeystrokeOf(
-                key.Id, machine::Modifiers{.Shift = (modifiers & kShift) != 0,
-                                           .Ctrl = (modifiers & kCtrl) != 0,
-                                           .Alt = (modifiers & kAlt) != 0,
-                                           .CapsLock = (modifiers & kCapsLock) != 0,
-                                           .NumLock = (modifiers & kNumLock) != 0});
+                key.Id, machine::Modifiers{.Shift = (modifiers & kModifierShift) != 0,
+                                           .Ctrl = (modifiers & kModifierCtrl) != 0,
+                                           .Alt = (modifiers & kModifierAlt) != 0,
+                                           .CapsLock = (modifiers & kModifierCapsLock) != 0,
+                                           .NumLock = (modifiers & kModifierNumLock) != 0});
             break;
         }
     }

@@ -12,13 +12,16 @@
 #include <cstring>
 #include <span>
 #include <string>
-#include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "control/control.hpp"
 #include "host/null_host.hpp"
+#include "host/web/key_map.hpp"
 #include "host/web/page_calls.hpp"
 #include "host/web/picture.hpp"
+#include "host/web/protocol.hpp"
 #include "host/web/web_host.hpp"
 #include "machine/keyboard_layout.hpp"
 #include "machine/machine.hpp"
@@ -27,17 +30,15 @@
 
 namespace {
 
+namespace protocol = host::web::protocol;
+
 constexpr const char* kPictureDirectory = "/picture";
 constexpr const char* kPicturePath = "/picture/my.pcx";
+constexpr const char* kNotStored = "the picture could not be stored";
 
 host::web::WebHost& Host() {
     static host::web::WebHost host;
     return host;
-}
-
-host::web::PictureConversion& Conversion() {
-    static host::web::PictureConversion conversion;
-    return conversion;
 }
 
 // Serves bytes as my.pcx and shows it at once, as Space would.
@@ -54,13 +55,35 @@ bool Serve(std::span<const uint8_t> pcx) {
     return true;
 }
 
+// The verdict on the file the user opened last, for its picture's decoding.
+host::web::FileVerdict& Opened() {
+    static host::web::FileVerdict verdict;
+    return verdict;
+}
+
+host::web::PictureConversion& Conversion() {
+    static host::web::PictureConversion conversion;
+    return conversion;
+}
+
+// The text of the last call that answers with one: empty, or why not.
+std::string& Said() {
+    static std::string said;
+    return said;
+}
+
+const char* Say(std::string text) {
+    Said() = std::move(text);
+    return Said().c_str();
+}
+
 }  // namespace
 
 extern "C" {
 
 // A key press from the page: 1 when the program takes it (the page then
-// keeps the browser from acting on it as well). shift_flags: the Shift
-// keys held as it went down, as BIOS shift-flag bits.
+// keeps the browser from acting on it as well). modifiers: kModifier bits;
+// shift_flags: the Shift keys held as it went down (kLeftShift, kRightShift).
 EMSCRIPTEN_KEEPALIVE int WebKeyDown(const char* code, int modifiers, int shift_flags) {
     const host::web::KeyAction action = host::web::KeyActionOf(code, modifiers);
     if (action.Break) {
@@ -68,7 +91,8 @@ EMSCRIPTEN_KEEPALIVE int WebKeyDown(const char* code, int modifiers, int shift_f
         return 1;
     }
     if (action.Key) {
-        Host().QueueKey(*action.Key, static_cast<uint8_t>(shift_flags & 0x03));
+        const int held = shift_flags & (protocol::kLeftShift | protocol::kRightShift);
+        Host().QueueKey(*action.Key, static_cast<uint8_t>(held));
         return 1;
     }
     return 0;
@@ -78,27 +102,61 @@ EMSCRIPTEN_KEEPALIVE int WebKeysQueued() {
     return Host().KeysQueued();
 }
 
-// The size to have the browser decode a picture of width x height at
-// (host::web::DecodeSize), from the file's first bytes: two 32-bit words,
-// width and height.
-EMSCRIPTEN_KEEPALIVE const int32_t* WebDecodeSize(const uint8_t* head, int length, int width,
-                                                  int height) {
+// A file the user opened, its bytes: kFileServed when it is a PCX file,
+// now served as it is and shown; kFileRefused when the program reads no
+// such file (WebRefusal says why); otherwise it is for the browser to
+// decode, and the answer is the most pixels its picture may have, for
+// WebCheckSize.
+EMSCRIPTEN_KEEPALIVE int WebOpenFile(const uint8_t* bytes, int length) {
+    using Action = host::web::FileVerdict::Action;
+    const std::span<const uint8_t> file(bytes, static_cast<size_t>(length));
+    const host::web::FileVerdict& verdict = Opened() = host::web::JudgeFile(file);
+    switch (verdict.What) {
+        case Action::Serve:
+            if (Serve(file)) {
+                return protocol::kFileServed;
+            }
+            Say(kNotStored);
+            return protocol::kFileRefused;
+        case Action::Decode:
+            return static_cast<int>(verdict.MaxPixels);
+        case Action::Refuse:
+            break;
+    }
+    Say(verdict.Reason);
+    return protocol::kFileRefused;
+}
+
+// Why WebOpenFile refused the file it was just given.
+EMSCRIPTEN_KEEPALIVE const char* WebRefusal() {
+    return Said().c_str();
+}
+
+// The size of a picture the browser decoded against WebOpenFile's most
+// pixels: an empty string, or why it is refused.
+EMSCRIPTEN_KEEPALIVE const char* WebCheckSize(int width, int height, int max_pixels) {
+    return Say(host::web::CheckDecodedSize(width, height, max_pixels).Error());
+}
+
+// The size to have the browser decode the picture of the file that
+// WebOpenFile judged last at, width x height as the browser reads it
+// (host::web::DecodeSize): two 32-bit words at kDecodeWidth and
+// kDecodeHeight.
+EMSCRIPTEN_KEEPALIVE const int32_t* WebDecodeSize(int width, int height) {
     static int32_t size[2];
-    const picture_import::Size decoded =
-        host::web::DecodeSize({head, static_cast<size_t>(length)}, width, height);
+    static_assert(protocol::kDecodeWidth == 0 && protocol::kDecodeHeight == sizeof size[0]);
+    const picture_import::Size decoded = host::web::DecodeSize(Opened(), width, height);
     size[0] = decoded.Width;
     size[1] = decoded.Height;
     return size;
 }
 
-// A picture the browser decoded comes in strips of RGBA rows:
-// WebPictureBegin, WebPictureRows until every row has come, WebPictureEnd,
-// which serves it. Begin and End give an empty string, or why not.
+// A picture the browser decoded comes in strips of RGBA rows, each row's
+// pixels red, green, blue and alpha: WebPictureBegin, WebPictureRows until
+// every row has come, WebPictureEnd, which serves it. Begin and End answer
+// an empty string, or why not.
 EMSCRIPTEN_KEEPALIVE const char* WebPictureBegin(int width, int height) {
-    static std::string error;
-    const result::Result<void> begun = Conversion().Begin(width, height);
-    error = begun.Error();
-    return error.c_str();
+    return Say(Conversion().Begin(width, height).Error());
 }
 
 EMSCRIPTEN_KEEPALIVE void WebPictureRows(const uint8_t* rgba, int first_row, int rows) {
@@ -106,47 +164,40 @@ EMSCRIPTEN_KEEPALIVE void WebPictureRows(const uint8_t* rgba, int first_row, int
 }
 
 EMSCRIPTEN_KEEPALIVE const char* WebPictureEnd() {
-    static std::string error;
     const host::web::Conversion pcx = Conversion().Finish();
     if (!pcx) {
-        error = pcx.Error();
-    } else if (!Serve(*pcx)) {
-        error = "the picture could not be stored";
-    } else {
-        error.clear();
+        return Say(pcx.Error());
     }
-    return error.c_str();
-}
-
-// A PCX file, served as it is.
-EMSCRIPTEN_KEEPALIVE int WebOpenPcx(const uint8_t* bytes, int length) {
-    return Serve({bytes, static_cast<size_t>(length)}) ? 1 : 0;
+    return Say(Serve(*pcx) ? "" : kNotStored);
 }
 
 // Transfers between frames of their own on a scratch machine, so that the
 // browser has moved the transfer to its fastest code before the first
 // transfer the user asks for. The page calls it while the program sleeps
 // in a key wait; the program's screen and state stay as they are.
-EMSCRIPTEN_KEEPALIVE void WebWarmUp(int transfers) {
+EMSCRIPTEN_KEEPALIVE void WebWarmUp() {
+    constexpr int kTransfers = 3;
     static host::NullHost quiet;
     static machine::Machine scratch(quiet, kPictureDirectory);
-    for (int i = 0; i < transfers; ++i) {
+    for (int i = 0; i < kTransfers; ++i) {
         machine::Run(scratch, [] { control::WarmUpTransfer(); });
     }
 }
 
-// The screen for a screenshot: width, height, pixel aspect x and y as four
-// 32-bit words, then 16 palette entries of red, green, blue, then the
-// colour numbers row by row.
+// The screen for a screenshot, laid out as protocol.hpp's kShot values say.
 EMSCRIPTEN_KEEPALIVE const uint8_t* WebScreenshot() {
     static std::vector<uint8_t> out;
     const machine::Screen& shot = Host().Screenshot();
-    out.assign(16 + 48, 0);
-    const int32_t header[4] = {shot.Width, shot.Height, shot.PixelAspectX, shot.PixelAspectY};
-    std::memcpy(out.data(), header, sizeof header);
-    for (int k = 0; k < 16; ++k) {
+    static_assert(protocol::kShotColours == std::tuple_size_v<decltype(shot.Palette)>);
+    out.assign(protocol::kShotPixels, 0);
+    const auto word = [&](int at, int32_t value) { std::memcpy(out.data() + at, &value, 4); };
+    word(protocol::kShotWidth, shot.Width);
+    word(protocol::kShotHeight, shot.Height);
+    word(protocol::kShotAspectX, shot.PixelAspectX);
+    word(protocol::kShotAspectY, shot.PixelAspectY);
+    for (int k = 0; k < protocol::kShotColours; ++k) {
         for (int c = 0; c < 3; ++c) {
-            out[16 + k * 3 + c] = shot.Palette[k][c];
+            out[protocol::kShotPalette + k * 3 + c] = shot.Palette[k][c];
         }
     }
     out.insert(out.end(), shot.Pixels.begin(), shot.Pixels.end());

@@ -1,22 +1,22 @@
-// What the host asks of the page: the functions of page/library.js. Only
-// the three waits sleep (ASYNCIFY unwinds the program's stack meanwhile and
-// rewinds it when the page wakes it).
+// What the host asks of the page: the functions of page/library.js, with
+// the values of protocol.hpp. Only the three waits sleep (ASYNCIFY unwinds
+// the program's stack meanwhile and rewinds it when the page wakes it).
 #pragma once
 
 #include <cstdint>
 
 extern "C" {
 // Draws rows first_row to first_row + row_count - 1 of width x height RGBA
-// pixels on the canvas, resizing it to match.
+// pixels (kRgbaBytes each) on the canvas, resizing it to match.
 void web_present(const uint8_t* rgba, int width, int height, int first_row, int row_count);
 // Sleeps until the page queues a key, a break or a picture, or timeout_ms
-// (never when negative) have passed. Meanwhile the page says "waiting".
+// have passed (never for kNoTimeout). Meanwhile the page says "waiting".
 void web_wait_for_key(int timeout_ms);
 // Sleeps until the user asks for a new run.
 void web_wait_for_restart();
 // Sleeps until the browser has shown a frame with what web_present drew.
 void web_wait_for_frame();
-// Left and right Shift as they are held now (BIOS shift-flag bits 1 and 0).
+// Left and right Shift as they are held now (kLeftShift, kRightShift).
 int web_shift_flags();
 // The speaker: a tone starts; it sounds length_ms in all; it ends, to be
 // recorded with the length it sounded.

@@ -4,24 +4,61 @@
 #include <cmath>
 #include <utility>
 
+#include "picture_import/kinds/kinds.hpp"
+
 namespace host::web {
 
 namespace {
 
-// As many pixels as the converter's own readers take.
-constexpr long long kMaxPixels = 1LL << 26;
-
-bool IsJpeg(std::span<const uint8_t> head) {
-    return head.size() >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
+// Telling a HEIF picture from a film in the same container takes libheif:
+// the browser tries every such file, and says so when it cannot read it.
+bool MayBeHeif(std::span<const std::uint8_t>) {
+    return true;
 }
 
 }  // namespace
 
-picture_import::Size DecodeSize(std::span<const uint8_t> head, int width, int height) {
+FileVerdict JudgeFile(std::span<const std::uint8_t> bytes) {
+    using picture_import::PictureKind;
+    using Action = FileVerdict::Action;
+    if (bytes.empty()) {
+        return {Action::Refuse, 0, picture_import::kEmptyFile};
+    }
+    switch (picture_import::KindFrom(bytes, MayBeHeif)) {
+        case PictureKind::Pcx:
+            return {Action::Serve, 0, {}};
+        case PictureKind::Unknown:
+            return {Action::Refuse, 0, picture_import::kNotAPicture};
+        case PictureKind::Jpeg:
+            if (result::Result<void> whole = picture_import::JpegComplete(bytes); !whole) {
+                return {Action::Refuse, 0, whole.Error()};
+            }
+            return {Action::Decode, picture_import::kMaxPixels, {}, true};
+        case PictureKind::Heif:
+            // Its reader holds the whole picture.
+            return {Action::Decode, picture_import::kMaxWholePixels, {}};
+        default:
+            break;
+    }
+    // The readers of WebP hold a lossless or animated picture whole, and
+    // cap it at kMaxWholePixels; telling those apart takes libwebp, so the
+    // page holds every WebP to the readers' larger cap.
+    return {Action::Decode, picture_import::kMaxPixels, {}};
+}
+
+long long WholePixels() {
+    return picture_import::kMaxWholePixels;
+}
+
+result::Result<void> CheckDecodedSize(int width, int height, long long max_pixels) {
+    return picture_import::CheckSize(width, height, max_pixels);
+}
+
+picture_import::Size DecodeSize(const FileVerdict& verdict, int width, int height) {
     if (width < 1 || height < 1) {
         return {width, height};
     }
-    if (IsJpeg(head)) {
+    if (verdict.ScaledWhileDecoded) {
         const picture_import::Size fit = picture_import::FitSize(width, height);
         const picture_import::Size wanted = {std::min(width, fit.Width),
                                              std::min(height, fit.Height)};
@@ -29,32 +66,29 @@ picture_import::Size DecodeSize(std::span<const uint8_t> head, int width, int he
                                                picture_import::ScaleEighths(width, height, wanted));
     }
     const long long pixels = static_cast<long long>(width) * height;
-    if (pixels <= kBrowserPixels) {
+    if (pixels <= WholePixels()) {
         return {width, height};
     }
-    const double shrink = std::sqrt(static_cast<double>(kBrowserPixels) / pixels);
+    const double shrink = std::sqrt(static_cast<double>(WholePixels()) / pixels);
     return {std::max(1, static_cast<int>(width * shrink)),
             std::max(1, static_cast<int>(height * shrink))};
 }
 
 result::Result<void> PictureConversion::Begin(int width, int height) {
     *this = PictureConversion();
-    if (width < 1 || height < 1) {
-        return result::Fail("the picture is empty");
-    }
-    if (static_cast<long long>(width) * height > kMaxPixels) {
-        return result::Fail("the picture has more than 2^26 pixels");
+    if (result::Result<void> size = CheckDecodedSize(width, height, WholePixels()); !size) {
+        return size;
     }
     width_ = width;
     height_ = height;
-    row_.resize(static_cast<size_t>(width));
+    row_.resize(static_cast<std::size_t>(width));
     // As FitToScreen: a picture of the screen's size already is taken as
     // it is, any other resampled.
     const picture_import::Size fit = picture_import::FitSize(width, height);
     if (fit.Width == width && fit.Height == height) {
         kept_.Width = width;
         kept_.Height = height;
-        kept_.Pixels.resize(static_cast<size_t>(width) * height);
+        kept_.Pixels.resize(static_cast<std::size_t>(width) * height);
     } else {
         resampler_ =
             std::make_unique<picture_import::Resampler>(width, height, fit.Width, fit.Height);
@@ -62,20 +96,14 @@ result::Result<void> PictureConversion::Begin(int width, int height) {
     return {};
 }
 
-void PictureConversion::AddRows(const uint8_t* rgba, int first, int rows) {
+void PictureConversion::AddRows(const std::uint8_t* rgba, int first, int rows) {
     for (int r = 0; r < rows; ++r) {
         const int y = first + r;
         if (y < 0 || y >= height_) {
             continue;
         }
-        const uint8_t* p = rgba + static_cast<size_t>(r) * width_ * 4;
         picture_import::Rgb* out = resampler_ ? row_.data() : &kept_.At(0, y);
-        for (int x = 0; x < width_; ++x, p += 4) {
-            auto over_black = [&](uint8_t c) {
-                return static_cast<uint8_t>((c * p[3] + 127) / 255);
-            };
-            out[x] = {over_black(p[0]), over_black(p[1]), over_black(p[2])};
-        }
+        picture_import::RgbaToRgb(rgba + static_cast<std::size_t>(r) * width_ * 4, width_, out);
         if (resampler_) {
             resampler_->AddRow(y, row_.data(), width_);
         }

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "host/web/page_calls.hpp"
+#include "host/web/protocol.hpp"
 
 namespace host::web {
 
@@ -112,8 +113,9 @@ void WebHost::WaitForInput(machine::HostView& machine) {
         }
         // Sleeps until the page queues something or the screen changes.
         const int64_t next_ms = machine.NextChangeMs();
-        web_wait_for_key(
-            next_ms < 0 ? -1 : static_cast<int>(std::max<int64_t>(1, next_ms - machine.ClockMs())));
+        web_wait_for_key(next_ms < 0
+                             ? protocol::kNoTimeout
+                             : static_cast<int>(std::max<int64_t>(1, next_ms - machine.ClockMs())));
     }
 }
 

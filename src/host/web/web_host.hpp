@@ -18,13 +18,14 @@
 // down (on the keyboard or on the screen) counts while it is handled, as
 // well as the Shift held at the moment the program asks.
 //
-// The page's JavaScript side (page/library.js) draws, sounds and sleeps;
-// page/page.js turns the page's events into the calls of bridge.cpp.
+// The page's JavaScript side (page/library.js, the calls of
+// page_calls.hpp) draws, sounds and sleeps; the page's scripts (page/)
+// turn the page's events into the calls that main.cpp exports, with the
+// values of protocol.hpp.
 #pragma once
 
 #include <cstdint>
 #include <deque>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -35,23 +36,6 @@
 #include "machine/screen.hpp"
 
 namespace host::web {
-
-// Modifier bits of a key event as the page passes them.
-enum Modifier : int {
-    kShift = 1,
-    kCtrl = 2,
-    kAlt = 4,
-    kNumLock = 8,
-    kCapsLock = 16,
-};
-
-// What a key press does, by KeyboardEvent.code (US key positions) and the
-// modifiers held.
-struct KeyAction {
-    bool Break = false;                     // Ctrl+Pause or Ctrl+ScrollLock
-    std::optional<machine::Keystroke> Key;  // the keystroke the BIOS buffers
-};
-KeyAction KeyActionOf(std::string_view code, int modifiers);
 
 class WebHost : public machine::Host {
   public:

@@ -6,16 +6,37 @@
 // 616x432, the part of the 640x480 screen that the program's loader shows
 // from (24, 48) on; ChoosePalette picks 16 of the 64 colours the screen can
 // show; Quantize maps every pixel to one of them, with error diffusion if
-// asked; EncodePcx writes the four-plane run-length file. Convert runs the
-// middle steps in that order; ConvertToPcx all of them, giving the file's
-// bytes.
+// asked; PadToScreen centres the result on the whole 616x432 in colour 0;
+// EncodePcx writes the four-plane run-length file. Convert runs the middle
+// steps in that order; ConvertToPcx all of them, giving the file's bytes.
+//
+// The caps on a picture's size live here too, with the one check of them
+// (CheckSize) that every reader makes and FromRgba makes for pixels that a
+// host decoded itself, so that no host keeps caps of its own.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "result/result.hpp"
+
 namespace picture_import {
+
+#if defined(AFFINE_FUZZ_CAPS)
+// Fuzzing builds keep the same checks at a 256th of the sizes, so that a
+// small file claiming the largest picture costs a run milliseconds rather
+// than seconds of filling it in.
+constexpr int kCapShift = 8;
+#else
+constexpr int kCapShift = 0;
+#endif
+// A quarter more than the largest camera pictures (200 megapixels), far
+// below what a forged header could claim.
+constexpr long long kMaxPixels = 1LL << (28 - kCapShift);
+// Decoders that must hold a whole picture (lossless and animated WebP,
+// HEIC and AVIF, a browser's) take no more than this.
+constexpr long long kMaxWholePixels = 1LL << (26 - kCapShift);
 
 // The loader places the picture at (24, 48); the screen ends at (639, 479).
 constexpr int kVisibleWidth = 616;
@@ -142,9 +163,18 @@ Palette ChoosePalette(const Image& picture);
 // the colour nearest in linear light to what it is owed.
 IndexedImage Quantize(const Image& picture, const Palette& palette, bool dither);
 
+// The picture centred on 616x432 of colour 0 (a side already that long or
+// longer stays as it is). The loader changes only the rows and columns that
+// a file covers, so a picture that fills the area replaces whatever was
+// shown before it, while the picture itself keeps every pixel and colour.
+IndexedImage PadToScreen(const IndexedImage& picture);
+
+// Every caller that passes no options (the hosts' served pictures, the web
+// page's, the command's defaults) gets the same file.
 struct ConvertOptions {
     bool FitScale = true;  // false: crop to 616x432 instead
     bool Dither = true;
+    bool Pad = true;  // PadToScreen; false: the file holds the picture alone
 };
 IndexedImage Convert(const Image& picture, const ConvertOptions& options);
 
@@ -156,5 +186,24 @@ std::vector<std::uint8_t> EncodePcx(const IndexedImage& picture);
 // The whole conversion in memory: what the command writes and what a host
 // serves as "my.pcx".
 std::vector<std::uint8_t> ConvertToPcx(const Image& picture, const ConvertOptions& options = {});
+
+// A picture's size as stated (width x height): fails with "the picture is
+// empty (WxH)", or "the picture is too large (WxH)" above max_pixels.
+result::Result<void> CheckSize(long long width, long long height,
+                               long long max_pixels = kMaxPixels);
+
+// Alpha over black, the colour around the picture on the screen.
+inline std::uint8_t OverBlack(std::uint8_t value, std::uint8_t alpha) {
+    return static_cast<std::uint8_t>((value * alpha + 127) / 255);
+}
+// RGBA bytes to pixels, alpha over black.
+void RgbaToRgb(const std::uint8_t* rgba, int count, Rgb* out);
+
+// Pixels decoded elsewhere (by a browser) as a picture for ConvertToPcx:
+// width x height of red, green, blue and alpha (not premultiplied), row by
+// row from the top. The size is checked as a reader that holds the whole
+// picture checks it (kMaxWholePixels) before a pixel is read; transparent
+// parts go over black.
+result::Result<Image> FromRgba(const std::uint8_t* rgba, int width, int height);
 
 }  // namespace picture_import

@@ -17,9 +17,10 @@ namespace picture_import {
 
 namespace {
 
-bool StartsWith(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view text) {
-    return bytes.size() >= at + text.size() &&
-           std::memcmp(bytes.data() + at, text.data(), text.size()) == 0;
+// libheif's own test, on the first bytes that hold the file type box.
+bool IsHeif(std::span<const std::uint8_t> bytes) {
+    return heif_check_filetype(bytes.data(), static_cast<int>(std::min<std::size_t>(
+                                                 bytes.size(), 256))) != heif_filetype_no;
 }
 
 }  // namespace
@@ -29,38 +30,12 @@ Extent ExtentFor(const ConvertOptions& options) {
 }
 
 PictureKind KindOf(std::span<const std::uint8_t> bytes) {
-    if (StartsWith(bytes, 0, "\x89PNG\r\n\x1a\n")) {
-        return PictureKind::Png;
-    }
-    if (StartsWith(bytes, 0, "\xff\xd8\xff")) {
-        return PictureKind::Jpeg;
-    }
-    if (StartsWith(bytes, 0, "GIF87a") || StartsWith(bytes, 0, "GIF89a")) {
-        return PictureKind::Gif;
-    }
-    if (StartsWith(bytes, 0, "RIFF") && StartsWith(bytes, 8, "WEBP")) {
-        return PictureKind::Webp;
-    }
-    // An ISO media file whose file type box names a HEIF brand (not a
-    // video, which shares the container).
-    if (StartsWith(bytes, 4, "ftyp") &&
-        heif_check_filetype(bytes.data(), static_cast<int>(std::min<std::size_t>(
-                                              bytes.size(), 256))) != heif_filetype_no) {
-        return PictureKind::Heif;
-    }
-    if (bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '6') {
-        return PictureKind::Netpbm;
-    }
-    // Manufacturer 10, a version of 0 to 5, run-length coding.
-    if (bytes.size() >= 128 && bytes[0] == 10 && bytes[1] <= 5 && bytes[1] != 1 && bytes[2] == 1) {
-        return PictureKind::Pcx;
-    }
-    return PictureKind::Unknown;
+    return KindFrom(bytes, IsHeif);
 }
 
 Result<Image> DecodeImage(std::span<const std::uint8_t> bytes, Extent extent) {
     if (bytes.empty()) {
-        return Fail("the file is empty");
+        return Fail(kEmptyFile);
     }
     switch (KindOf(bytes)) {
         case PictureKind::Png:
@@ -80,9 +55,7 @@ Result<Image> DecodeImage(std::span<const std::uint8_t> bytes, Extent extent) {
         case PictureKind::Unknown:
             break;
     }
-    return Fail(
-        "not a picture that this program reads (PNG, JPEG, WebP, GIF, HEIC, AVIF, PBM, PGM, "
-        "PPM)");
+    return Fail(kNotAPicture);
 }
 
 namespace {

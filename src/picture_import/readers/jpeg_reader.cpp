@@ -170,7 +170,7 @@ Result<Image> DecodeJpeg(std::span<const std::uint8_t> bytes, Extent extent) {
         return Fail(refused);
     }
     if (!ok) {
-        return Fail(std::string("bad JPEG: ") + errors.Message);
+        return Fail(std::string(kBadJpeg) + errors.Message);
     }
     return builder.Finish();
 }

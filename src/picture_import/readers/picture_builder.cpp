@@ -58,15 +58,11 @@ Image Upright(const Image& stored, int orientation) {
 
 Result<void> PictureBuilder::Begin(long long width, long long height, int orientation,
                                    long long max_pixels) {
-    const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    if (width <= 0 || height <= 0) {
-        return Fail("the picture is empty (" + size + ")");
-    }
     if (extent_ == Extent::Whole) {
         max_pixels = std::min(max_pixels, kMaxWholePixels);
     }
-    if (width > max_pixels / height) {
-        return Fail("the picture is too large (" + size + ")");
+    if (Result<void> size = CheckSize(width, height, max_pixels); !size) {
+        return size;
     }
     orientation_ = orientation >= 1 && orientation <= 8 ? orientation : 1;
     stored_ = {static_cast<int>(width), static_cast<int>(height)};
@@ -164,13 +160,6 @@ Image PictureBuilder::Finish() {
     }
     const Image stored = resampler_ ? resampler_->Result() : std::move(kept_);
     return Upright(stored, orientation_);
-}
-
-void RgbaToRgb(const std::uint8_t* rgba, int count, Rgb* out) {
-    for (int i = 0; i < count; ++i) {
-        const std::uint8_t* p = rgba + 4 * i;
-        out[i] = {OverBlack(p[0], p[3]), OverBlack(p[1], p[3]), OverBlack(p[2], p[3])};
-    }
 }
 
 }  // namespace picture_import

@@ -14,7 +14,7 @@ class PictureBuilder {
 
     // The picture as stored and the EXIF orientation (1..8; anything else
     // counts as 1) that stands it upright. Fails when the picture is
-    // empty or has more than max_pixels.
+    // empty or has more than max_pixels (CheckSize).
     Result<void> Begin(long long width, long long height, int orientation = 1,
                        long long max_pixels = kMaxPixels);
 
@@ -49,13 +49,5 @@ class PictureBuilder {
     std::vector<std::vector<Rgb>> blocks_;
     std::optional<Resampler> resampler_;
 };
-
-// Alpha over black, the colour around the picture on the screen.
-inline std::uint8_t OverBlack(std::uint8_t value, std::uint8_t alpha) {
-    return static_cast<std::uint8_t>((value * alpha + 127) / 255);
-}
-
-// RGBA bytes to pixels, alpha over black.
-void RgbaToRgb(const std::uint8_t* rgba, int count, Rgb* out);
 
 }  // namespace picture_import

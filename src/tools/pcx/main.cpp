@@ -1,10 +1,13 @@
-// affine-demo-pcx [--no-scale] [--no-dither] INPUT [OUTPUT]
+// affine-demo-pcx [--no-scale] [--no-dither] [--no-pad] [--quiet] INPUT [OUTPUT]
 //
-// Makes the program's picture file from a photo or other picture.
+// Makes the program's picture file from a photo or other picture, and says
+// what it wrote (the file, its size, its 16 colours) unless --quiet.
 // Exit status: 0 done; 1 the input could not be read or the output not
 // written (no output file is left); 64 a bad command line.
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +19,7 @@ namespace {
 constexpr int kFailure = 1;
 constexpr int kUsageError = 64;
 constexpr const char* kUsage =
-    "usage: affine-demo-pcx [--no-scale] [--no-dither] INPUT [OUTPUT]\n"
+    "usage: affine-demo-pcx [--no-scale] [--no-dither] [--no-pad] [--quiet] INPUT [OUTPUT]\n"
     "Converts a picture into a 16-colour PCX file for affine-demo, which shows it\n"
     "at (24, 48) on its 640x480 screen. Pictures: JPEG, PNG, WebP, GIF (the first\n"
     "frame), HEIC and AVIF, netpbm (PBM, PGM, PPM); photos stand upright by their\n"
@@ -28,8 +31,14 @@ constexpr const char* kUsage =
     "               its aspect, to the largest size within 616x432)\n"
     "  --no-dither  map each pixel to its nearest colour (default: error\n"
     "               diffusion)\n"
+    "  --no-pad     the file holds the picture alone (default: the picture in the\n"
+    "               middle of 616x432 in colour 0, so that it replaces the whole\n"
+    "               picture shown before it)\n"
+    "  -q, --quiet  say nothing on success (default: the file, its size and its\n"
+    "               16 colours on standard output)\n"
     "  --           ends the options (for a file name that starts with -)\n"
     "  -h, --help   show this text\n"
+    "  --version    show the version\n"
     "The 16 colours are chosen from the 64 the screen can show; colour 0 is the\n"
     "darkest, colour 15 (the frame cursor's) the lightest.\n"
     "Exit status: 0 done, 1 the input could not be read or the output not\n"
@@ -40,6 +49,22 @@ int UsageError(const std::string& message) {
     return kUsageError;
 }
 
+int Word(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return bytes[offset] | (bytes[offset + 1] << 8);
+}
+
+// What the file holds, from its own header: its size and the colour map.
+void SayWhatWasWritten(const std::string& output, std::span<const std::uint8_t> pcx) {
+    std::printf(
+        "affine-demo-pcx: wrote %s: %dx%d pixels, %zu bytes; colours 0 to 15:", output.c_str(),
+        Word(pcx, 8) - Word(pcx, 4) + 1, Word(pcx, 10) - Word(pcx, 6) + 1, pcx.size());
+    for (int i = 0; i < picture_import::kPaletteSize; ++i) {
+        std::printf("%s#%02X%02X%02X", i % 8 == 0 ? "\n  " : " ", pcx[16 + 3 * i], pcx[17 + 3 * i],
+                    pcx[18 + 3 * i]);
+    }
+    std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,6 +72,7 @@ int main(int argc, char** argv) {
     // ending the process, so the temporary file is removed as on any error.
     std::signal(SIGXFSZ, SIG_IGN);
     picture_import::ConvertOptions options;
+    bool quiet = false;
     std::vector<std::string> files;
     bool options_done = false;
     for (int i = 1; i < argc; ++i) {
@@ -58,10 +84,17 @@ int main(int argc, char** argv) {
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        } else if (arg == "--version") {
+            std::puts("affine-demo-pcx " AFFINE_VERSION);
+            return 0;
         } else if (arg == "--no-scale") {
             options.FitScale = false;
         } else if (arg == "--no-dither") {
             options.Dither = false;
+        } else if (arg == "--no-pad") {
+            options.Pad = false;
+        } else if (arg == "--quiet" || arg == "-q") {
+            quiet = true;
         } else {
             return UsageError("unknown option '" + std::string(arg) + "'");
         }
@@ -85,6 +118,9 @@ int main(int argc, char** argv) {
     if (!written) {
         std::fprintf(stderr, "affine-demo-pcx: %s\n", written.Error().c_str());
         return kFailure;
+    }
+    if (!quiet) {
+        SayWhatWasWritten(output, *pcx);
     }
     return 0;
 }

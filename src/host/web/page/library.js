@@ -1,11 +1,12 @@
 // What the web host calls (page_calls.hpp), handed on to the page
-// (page.js). The three waits sleep through ASYNCIFY: the program's stack is
-// unwound, the browser runs its event loop, and the page wakes the
-// program when there is something for it.
+// (AffinePage, page.js), with the values of protocol.hpp (AffineProtocol).
+// The three waits sleep through ASYNCIFY: the program's stack is unwound,
+// the browser runs its event loop, and the page wakes the program when
+// there is something for it.
 mergeInto(LibraryManager.library, {
   web_present: function (rgba, width, height, first_row, row_count) {
-    AffinePage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
-                       first_row, row_count);
+    AffinePage.present(HEAPU8.subarray(rgba, rgba + width * height * AffineProtocol.kRgbaBytes),
+                       width, height, first_row, row_count);
   },
   web_wait_for_key: function (timeout_ms) {
     return Asyncify.handleSleep(function (wakeUp) {

@@ -1,0 +1,54 @@
+// The page's protocol: every value that the page's JavaScript (page/) and
+// the program exchange through the calls of main.cpp and page_calls.hpp,
+// named once. The build writes the same list out as the page's
+// AffineProtocol object (protocol.js, by protocol_js.cpp), so neither side
+// can drift from the other: the page says AffineProtocol.kModifierShift
+// where C++ says protocol::kModifierShift.
+#pragma once
+
+#include "machine/keyboard.hpp"
+
+// X(NAME, VALUE) for each value, in groups.
+#define AFFINE_WEB_PROTOCOL(X)                                                      \
+    /* The modifiers held as a key goes down (WebKeyDown's modifiers). */           \
+    X(kModifierShift, 1)                                                            \
+    X(kModifierCtrl, 2)                                                             \
+    X(kModifierAlt, 4)                                                              \
+    X(kModifierNumLock, 8)                                                          \
+    X(kModifierCapsLock, 16)                                                        \
+    /* The Shift keys as BIOS shift-flag bits (WebKeyDown's shift_flags, */         \
+    /* web_shift_flags). */                                                         \
+    X(kLeftShift, machine::kLeftShiftFlag)                                          \
+    X(kRightShift, machine::kRightShiftFlag)                                        \
+    /* web_wait_for_key's timeout when only the page wakes the program. */          \
+    X(kNoTimeout, -1)                                                               \
+    /* web_present's pixels: red, green, blue, alpha. */                            \
+    X(kRgbaBytes, 4)                                                                \
+    /* WebScreenshot's buffer: width, height and the pixel's aspect x and y, */     \
+    /* 32-bit words at these offsets; the palette of kShotColours entries of */     \
+    /* red, green, blue; then the colour numbers, one byte each, row by row. */     \
+    X(kShotWidth, 0)                                                                \
+    X(kShotHeight, 4)                                                               \
+    X(kShotAspectX, 8)                                                              \
+    X(kShotAspectY, 12)                                                             \
+    X(kShotPalette, 16)                                                             \
+    X(kShotColours, 16)                                                             \
+    X(kShotPixels, 64)                                                              \
+    /* WebOpenFile: the file is served as it is, or refused (WebRefusal says */     \
+    /* why); any other answer is the most pixels the browser's picture may have. */ \
+    X(kFileServed, 0)                                                               \
+    X(kFileRefused, -1)                                                             \
+    /* WebDecodeSize's answer: the width and height to decode at, 32-bit words */   \
+    /* at these offsets. */                                                         \
+    X(kDecodeWidth, 0)                                                              \
+    X(kDecodeHeight, 4)
+
+namespace host::web::protocol {
+
+#define AFFINE_WEB_CONSTANT(name, value) inline constexpr int name = value;
+AFFINE_WEB_PROTOCOL(AFFINE_WEB_CONSTANT)
+#undef AFFINE_WEB_CONSTANT
+
+static_assert(kShotPixels == kShotPalette + 3 * kShotColours, "the pixels follow the palette");
+
+}  // namespace host::web::protocol
