@@ -342,6 +342,25 @@ async function openThroughChooser(page, file) {
   await waitShown(page, path.basename(file));
 }
 
+// As openThroughChooser, and the status line said on the way what it was
+// doing: opening, decoding and converting, in that order.
+async function openShowingProgress(page, file) {
+  await page.evaluate(() => {
+    const status = document.getElementById('status');
+    window.statusesSeen = [];
+    new MutationObserver(() => { window.statusesSeen.push(status.textContent); })
+      .observe(status, { childList: true, characterData: true, subtree: true });
+  });
+  await openThroughChooser(page, file);
+  const seen = await page.evaluate(() => window.statusesSeen);
+  const name = path.basename(file);
+  const steps = ['opening', 'decoding', 'converting', 'showing'].map(
+    (step) => seen.findIndex((text) => text.startsWith(`${step} ${name}`)));
+  if (steps.some((at, i) => at < 0 || (i > 0 && at < steps[i - 1]))) {
+    throw new Error(`the status line said ${JSON.stringify(seen)}`);
+  }
+}
+
 // Why the page refuses a picture opened through the chooser.
 async function refusedThroughChooser(page, file) {
   await chooseFile(page, file);
@@ -726,7 +745,7 @@ async function main() {
         await playSession(name, chromium.browser, url, after, nativePng, {
           before: async (page) => {
             await typeAll(page, 'x Right*4 Shift+Left*3');
-            await openThroughChooser(page, png);
+            await openShowingProgress(page, png);
           },
         });
       }));
