@@ -145,10 +145,11 @@ async function timedKey(page, code) {
     const presents = m.presents.slice(before.presents);
     const drawn = (present) => m.draws.find((t) => t >= present);
     // The presents: while the transfer works (a frame's work each), before
-    // the beep's pause (the whole transfer), at the key wait (the cursor).
-    const whole = presents[presents.length - 2];
+    // the beep's pause (the whole transfer), at the key wait (the cursor);
+    // a page that draws only at the key wait draws the whole transfer there.
+    const whole = presents[Math.max(0, presents.length - 2)];
     let asleep = 0;
-    for (const present of presents.slice(0, -2)) {
+    for (const present of presents.slice(0, Math.max(0, presents.length - 2))) {
       asleep += drawn(present) - present;
     }
     return { wait: wait - key, handled: m.handled[m.handled.length - 1] - key,
