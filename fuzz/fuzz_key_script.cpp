@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "host/headless/key_script.hpp"
+#include "host/key_script.hpp"
 
 namespace {
 
-using host::headless::ScriptStep;
+using host::ScriptStep;
 
 void Check(bool ok, const char* what) {
     if (!ok) {
@@ -28,15 +28,17 @@ void Check(bool ok, const char* what) {
 struct Parsed {
     bool Ok = false;
     std::vector<ScriptStep> Steps;
+    std::vector<std::string> Pictures;
     std::string Message;
 };
 
 Parsed ParseScript(std::string_view text) {
-    result::Result<std::vector<ScriptStep>> script = host::headless::ParseKeyScript(text);
+    result::Result<host::KeyScript> script = host::ParseKeyScript(text);
     Parsed out;
     out.Ok = script.Ok();
     if (script) {
-        out.Steps = std::move(*script);
+        out.Steps = std::move(script->Steps);
+        out.Pictures = std::move(script->Pictures);
     }
     out.Message = script.Error();
     return out;
@@ -93,6 +95,9 @@ bool SameStep(const ScriptStep& a, const ScriptStep& b) {
     if (a.Type != b.Type) {
         return false;
     }
+    if (a.Type == ScriptStep::Kind::Picture) {
+        return a.Picture == b.Picture;
+    }
     return a.Type != ScriptStep::Kind::Key || (a.Key == b.Key && a.ShiftFlags == b.ShiftFlags);
 }
 
@@ -100,12 +105,36 @@ bool SameStep(const ScriptStep& a, const ScriptStep& b) {
 struct Expected {
     std::vector<std::pair<ScriptStep, size_t>> Runs;
     size_t Steps = 0;
+    std::vector<std::string> Pictures;
     std::optional<Token> Bad;
 };
 
 Expected Read(std::string_view text) {
     Expected out;
-    for (const Token& token : Tokens(text)) {
+    const std::vector<Token> tokens = Tokens(text);
+    for (size_t t = 0; t < tokens.size(); ++t) {
+        const Token& token = tokens[t];
+        if (token.Text == "picture") {
+            // The file's name: the next token, on the same line.
+            if (t + 1 >= tokens.size() || tokens[t + 1].Line != token.Line ||
+                out.Steps >= host::kMaxScriptSteps) {
+                out.Bad = token;
+                return out;
+            }
+            const std::string name(tokens[++t].Text);
+            size_t index = 0;
+            while (index < out.Pictures.size() && out.Pictures[index] != name) {
+                ++index;
+            }
+            if (index == out.Pictures.size()) {
+                out.Pictures.push_back(name);
+            }
+            ScriptStep step{ScriptStep::Kind::Picture};
+            step.Picture = static_cast<uint32_t>(index);
+            out.Runs.emplace_back(step, 1);
+            ++out.Steps;
+            continue;
+        }
         std::string_view base = token.Text;
         long count = 1;
         const size_t star = base.rfind('*');
@@ -121,11 +150,10 @@ Expected Read(std::string_view text) {
             step = ScriptStep{ScriptStep::Kind::Snap, {}, 0};
         } else if (base == "Break") {
             step = ScriptStep{ScriptStep::Kind::Break, {}, 0};
-        } else if (const auto key = host::headless::KeyFromToken(base)) {
+        } else if (const auto key = host::KeyFromToken(base)) {
             step = ScriptStep{ScriptStep::Kind::Key, key->Key, key->ShiftFlags};
         }
-        if (bad || !step ||
-            static_cast<size_t>(count) > host::headless::kMaxScriptSteps - out.Steps) {
+        if (bad || !step || static_cast<size_t>(count) > host::kMaxScriptSteps - out.Steps) {
             out.Bad = token;
             return out;
         }
@@ -159,6 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Check(parsed.Ok, "a script of good tokens was refused");
     Check(parsed.Steps.size() == expected.Steps, "another number of steps");
+    Check(parsed.Pictures == expected.Pictures, "other picture names");
     size_t at = 0;
     for (const auto& [step, count] : expected.Runs) {
         for (size_t k = 0; k < count; ++k, ++at) {

@@ -2,9 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "real/real.hpp"
+#include "shared/frames.hpp"
+#include "transfer/transfer.hpp"
 
 namespace control {
 
@@ -40,8 +44,45 @@ struct Status {
     int Width;
     int Height;
     double AngleDegrees;  // counter-clockwise
+    // The program's own values, for a host that shows the maths: copies of
+    // the three frames as they stand (Source is the fixed source while
+    // SourceFixed, else what the last pair left there) and the aspect that
+    // the corners and the transfer scale by.
+    FrameState Frame{};
+    FrameState Source{};
+    FrameState Target{};
+    real::Real AspectRatio{};
 };
 Status CurrentStatus();
+
+// The program's whole state as bytes, every subsystem's variables, for a
+// host that takes a session back to an earlier moment: saved while the
+// program waits for a key, and put back only at such a wait, where nothing
+// but this state stands between two keys. The program is never told.
+std::vector<uint8_t> SaveProgramState();
+// False, changing nothing, when state is not of the size SaveProgramState
+// gives.
+bool RestoreProgramState(std::span<const uint8_t> state);
+// The transfer's spacing of sample points, for a host that counts them with
+// the program's own sums.
+using transfer::TransferStep;
+
+// Sees the transfers that the key loop runs, for a host that shows them:
+// the program neither waits for it nor changes through it.
+class TransferWatcher {
+  public:
+    virtual ~TransferWatcher() = default;
+    // Before TransferRegion, with its two frames. True asks for the
+    // transfer's pixel calls, which cost a call each while asked for.
+    virtual bool TransferBegins(const FrameState& source, const FrameState& target) = 0;
+    // Each GetPixel (put false, after it has read) and PutPixel (put true,
+    // before it plots, on the screen or not) of the transfer, in its order.
+    virtual void TransferPixel(bool put, int16_t x, int16_t y, uint8_t colour) = 0;
+    // After TransferRegion has returned, before the redraw.
+    virtual void TransferEnds() = 0;
+};
+// Null (the start) watches nothing. Reset leaves the watcher as it is.
+void WatchTransfers(TransferWatcher* watcher);
 
 // One transfer between frames of its own on the attached machine's screen,
 // beep included, for a host whose code runs faster once it has run (the

@@ -91,6 +91,40 @@ void HandleExtendedKey(bool shift, uint8_t scan) {
     }
 }
 
+TransferWatcher* Watcher = nullptr;
+
+void ForwardPixel(bool put, int16_t x, int16_t y, uint8_t colour) {
+    Watcher->TransferPixel(put, x, y, colour);
+}
+
+// Puts the display's observer back however the transfer ends.
+class ObserverScope {
+  public:
+    explicit ObserverScope(display::PixelObserver observer) : before_(display::Observer) {
+        display::Observer = observer;
+    }
+    ~ObserverScope() { display::Observer = before_; }
+    ObserverScope(const ObserverScope&) = delete;
+    ObserverScope& operator=(const ObserverScope&) = delete;
+
+  private:
+    display::PixelObserver before_;
+};
+
+void Transfer() {
+    if (Watcher == nullptr) {
+        transfer::TransferRegion();
+        return;
+    }
+    if (Watcher->TransferBegins(SourceFrame, TargetFrame)) {
+        const ObserverScope scope(&ForwardPixel);
+        transfer::TransferRegion();
+    } else {
+        transfer::TransferRegion();
+    }
+    Watcher->TransferEnds();
+}
+
 void Redraw() {
     frame::RestoreFrame();
     frame::SaveFrame();
@@ -106,7 +140,7 @@ void HandleKey(uint8_t character) {
                 SourceFrame = CurrentFrame;
             } else {
                 TargetFrame = CurrentFrame;
-                transfer::TransferRegion();
+                Transfer();
             }
             CaptureSource = !CaptureSource;
             break;
@@ -146,6 +180,10 @@ void RunProgram() {
     for (;;) {
         HandleKey(machine::ReadKey());
     }
+}
+
+void WatchTransfers(TransferWatcher* watcher) {
+    Watcher = watcher;
 }
 
 void Reset() {

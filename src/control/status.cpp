@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "control/control.hpp"
+#include "display/display.hpp"
 #include "shared/frames.hpp"
 
 namespace control {
@@ -17,6 +18,10 @@ Status CurrentStatus() {
         .Width = f.Width,
         .Height = f.Height,
         .AngleDegrees = real::ToDouble(f.Angle) * 180.0 / std::numbers::pi,
+        .Frame = f,
+        .Source = SourceFrame,
+        .Target = TargetFrame,
+        .AspectRatio = display::AspectRatio,
     };
 }
 

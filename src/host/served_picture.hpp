@@ -9,12 +9,11 @@
 #include <filesystem>
 #include <vector>
 
+#include "host/key_script.hpp"
 #include "machine/dos_files.hpp"
 #include "result/result.hpp"
 
 namespace host {
-
-inline constexpr const char* kServedName = "my.pcx";
 
 // The PCX file the program is served for the picture at path, or why the
 // picture cannot be read: the library's own answer.

@@ -51,6 +51,11 @@ void DosFiles::Serve(std::string name, std::vector<uint8_t> bytes) {
     served_ = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
 }
 
+void DosFiles::Serve(ServedFile file) {
+    served_name_ = std::move(file.Name);
+    served_ = std::move(file.Bytes);
+}
+
 bool DosFiles::Served(std::string_view name) const {
     return served_ != nullptr && SameDosName(name, served_name_);
 }

@@ -30,6 +30,16 @@ class DosFiles {
     // any file of that name in the directory. A handle already open keeps
     // what it opened, as with a file replaced on disk.
     void Serve(std::string name, std::vector<uint8_t> bytes);
+
+    // What is served now: the name and the bytes, none when nothing is. A
+    // host that goes back to an earlier moment of a session serves again
+    // what was served then (no bytes: nothing from then on).
+    struct ServedFile {
+        std::string Name;
+        std::shared_ptr<const std::vector<uint8_t>> Bytes;
+    };
+    ServedFile ServedNow() const { return {served_name_, served_}; }
+    void Serve(ServedFile file);
     // Nothing by that name is served or in the directory.
     bool Missing(std::string_view name) const;
 

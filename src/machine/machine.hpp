@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "machine/dos_files.hpp"
 #include "machine/host.hpp"
@@ -60,6 +62,15 @@ class Machine {
     const BiosState& Bios() const { return bios_; }
     std::array<TextCell, kTextColumns * kTextRows>& Text() { return text_; }
     const std::array<TextCell, kTextColumns * kTextRows>& Text() const { return text_; }
+
+    // What a run of the program has changed in the machine, as bytes: the
+    // VGA (its planes first), the BIOS data and the text cells; not the
+    // clock, the keyboard or the files. Saved while the program waits for
+    // a key, it is put back at such a wait by a host that takes a session
+    // back to an earlier moment (the program is never told).
+    std::vector<uint8_t> SaveState() const;
+    // False, changing nothing, when state is not of the size SaveState gives.
+    bool RestoreState(std::span<const uint8_t> state);
 
     DosFiles& Files() { return files_; }
     const DosFiles& Files() const { return files_; }

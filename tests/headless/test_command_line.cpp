@@ -36,6 +36,7 @@ TEST(CommandLine, BadCommandLinesExitWithTheirMessage) {
         {{"-C"}, 64, "-C needs a directory"},
         {{"--keys", "Esc", "--picture"}, 64, "--picture needs a file"},
         {{"--keys", "Esc", "--movie"}, 64, "--movie needs a file"},
+        {{"--keys", "Esc", "--explain"}, 64, "--explain needs a file"},
         {{"--keys"}, 64, "--keys needs the script text"},
         {{"--keys", "Esc", "--keys", "Up"}, 64, "give one script: a file or --keys"},
         {{"--keys", "Esc", "/nonexistent.keys"}, 64, "give one script: a file or --keys"},
@@ -74,6 +75,7 @@ TEST(CommandLine, OptionsAndTheScriptToRun) {
     EXPECT_EQ(d.TracePath, "");
     EXPECT_EQ(d.Picture, "");
     EXPECT_EQ(d.MoviePath, "");
+    EXPECT_EQ(d.ExplainPath, "");
     EXPECT_EQ(d.ScriptText, "Esc");
     EXPECT_EQ(d.ScriptName, "--keys");
 
@@ -82,8 +84,9 @@ TEST(CommandLine, OptionsAndTheScriptToRun) {
     std::ofstream(script, std::ios::binary) << "Up\nEsc\n";
     const std::string script_name = script.string();
     const std::string dir_name = dir.string();
-    const auto given = Parse({"--out", "snaps", "--trace", "t.txt", "-C", dir_name.c_str(),
-                              "--picture", "holiday.jpg", "--movie", "m.gif", script_name.c_str()});
+    const auto given =
+        Parse({"--out", "snaps", "--trace", "t.txt", "-C", dir_name.c_str(), "--picture",
+               "holiday.jpg", "--movie", "m.gif", "--explain", "state.jsonl", script_name.c_str()});
     ASSERT_TRUE(std::holds_alternative<RunOptions>(given));
     const RunOptions& g = std::get<RunOptions>(given);
     EXPECT_EQ(g.OutDir, "snaps");
@@ -91,6 +94,7 @@ TEST(CommandLine, OptionsAndTheScriptToRun) {
     EXPECT_EQ(g.TracePath, "t.txt");
     EXPECT_EQ(g.Picture, "holiday.jpg");
     EXPECT_EQ(g.MoviePath, "m.gif");
+    EXPECT_EQ(g.ExplainPath, "state.jsonl");
     EXPECT_EQ(g.ScriptText, "Up\nEsc\n");
     EXPECT_EQ(g.ScriptName, script_name);
     std::filesystem::remove(script);

@@ -10,10 +10,10 @@
 namespace {
 
 TEST(HeadlessHost, ShiftFlagsAreThoseOfTheKeyHandedOverLast) {
-    const result::Result<std::vector<host::headless::ScriptStep>> script =
-        host::headless::ParseKeyScript("x Shift+Right Shift+Right Right Shift+Down Break");
+    const result::Result<host::KeyScript> script =
+        host::ParseKeyScript("x Shift+Right Shift+Right Right Shift+Down Break");
     ASSERT_TRUE(script.Ok()) << script.Error();
-    host::headless::HeadlessHost host(*script, "/nonexistent-directory-for-tests", nullptr);
+    host::headless::HeadlessHost host(script->Steps, "/nonexistent-directory-for-tests", nullptr);
     machine::Machine m(host, "/nonexistent-directory-for-tests");
     control::ResetProgram();
     EXPECT_EQ(machine::Run(m, [] { control::RunProgram(); }), 255);

@@ -16,6 +16,8 @@
 #include "control/control.hpp"
 #include "host/sdl/sdl_host.hpp"
 #include "host/served_picture.hpp"
+#include "host/session/replay.hpp"
+#include "host/session_file.hpp"
 #include "machine/machine.hpp"
 #include "support/fake_host.hpp"
 
@@ -116,7 +118,7 @@ TEST(Drop, APictureDroppedIsShownAtOnceAndABrokenOneChangesNothing) {
 
     TestHost host;
     machine::Machine m(host, dir.Path());
-    host.ServeDropsTo(m.Files());
+    host.Attach(m);
     machine::Screen after_drop, after_broken;
     std::string title;
     host.OnWait = [&](machine::HostView& view, int wait) {
@@ -185,7 +187,7 @@ TEST(Drop, NoPictureIsSaidInTheTitleUntilOneIsShown) {
               0);
     TestHost host;
     machine::Machine m(host, dir.Path());
-    host.ServeDropsTo(m.Files());
+    host.Attach(m);
     // The title each wait shows is the one the wait before it set.
     std::vector<std::string> titles;
     host.OnWait = [&](machine::HostView&, int wait) {
@@ -222,6 +224,84 @@ TEST(Drop, NoPictureIsSaidInTheTitleUntilOneIsShown) {
         EXPECT_EQ(titles[k].substr(0, missing.size()), missing) << "wait " << k + 1;
     }
     EXPECT_EQ(titles[5].substr(0, 50), "affine-demo: Enter fixes the frame as the source -");
+}
+
+// The screen at the end of a script played as an opened session plays.
+machine::Screen PlayedTo(const std::string& script, const fs::path& directory) {
+    const host::OpenedSession opened = host::SessionFromText(script, directory);
+    EXPECT_EQ(opened.Error, "");
+    host::session::Replay replay(opened.Script, directory);
+    EXPECT_EQ(replay.Run().Problem(), "");
+    return Rendered(machine::HostView(replay.Machine()));
+}
+
+// A session dropped on the window plays and the window goes on from its
+// end; bad ones change nothing, each with its reason on standard error.
+TEST(Drop, ASessionDroppedPlaysAndBadOnesLoseNothing) {
+    TempDir dir;
+    const fs::path picture = dir.Path() / "shot.jpg";
+    ASSERT_EQ(
+        std::system(
+            ("convert -size 200x150 gradient:green-white '" + picture.string() + "'").c_str()),
+        0);
+    const std::string good = "x Enter Right*12 Enter picture shot.jpg Down*3 Enter Enter PgUp";
+    std::ofstream(dir.Path() / "good.keys") << good << "\n";
+    std::ofstream(dir.Path() / "corrupt.keys") << "x Right\nLfet\n";
+    {
+        std::ofstream long_script(dir.Path() / "long.keys");
+        for (int i = 0; i < 10; ++i) {
+            long_script << "Right*999999\n";
+        }
+        long_script << "x*11\n";
+    }
+    std::ofstream(dir.Path() / "ends.keys") << "x Right Esc\n";
+    // Not a zip, though it begins as one; a zip without its picture.
+    std::ofstream(dir.Path() / "broken.zip") << std::string("PK\x03\x04", 4) << "not really a zip";
+    ASSERT_EQ(std::system(("cd '" + dir.Path().string() +
+                           "' && python3 -c \"import zipfile; zipfile.ZipFile('nopic.zip', 'w')"
+                           ".writestr('s.keys', 'picture shot.jpg Right')\"")
+                              .c_str()),
+              0);
+    const machine::Screen one_right = PlayedTo(good + " Right", dir.Path());
+    const machine::Screen two_rights = PlayedTo(good + " Right*2", dir.Path());
+
+    TestHost host;
+    machine::Machine m(host, dir.Path());
+    host.Attach(m);
+    machine::Screen after_open, after_bad;
+    host.OnWait = [&](machine::HostView& view, int wait) {
+        if (wait == 1) {
+            PushSpace();  // leaves the title screen
+        } else if (wait == 2) {
+            PushDrop(dir.Path() / "good.keys");
+            PushKey(SDL_SCANCODE_RIGHT);
+        } else if (wait == 3) {
+            after_open = Rendered(view);
+            for (const char* bad :
+                 {"corrupt.keys", "long.keys", "ends.keys", "broken.zip", "nopic.zip"}) {
+                PushDrop(dir.Path() / bad);
+            }
+            PushKey(SDL_SCANCODE_RIGHT);
+        } else {
+            after_bad = Rendered(view);
+            machine::EndProgram(0);
+        }
+    };
+    testing::internal::CaptureStderr();
+    control::ResetProgram();
+    EXPECT_EQ(machine::Run(m, [] { control::RunProgram(); }), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(Same(after_open, one_right));
+    EXPECT_TRUE(Same(after_bad, two_rights));
+    std::string body = host.Session().Script();
+    body = body.substr(body.find('\n') + 1);
+    EXPECT_EQ(body, "x Enter Right*12 Enter picture shot.pcx Down*3 Enter*2 PgUp Right*2\n");
+    for (const char* said :
+         {"corrupt.keys: line 2: unknown key 'Lfet'", "long.keys: line 11: 'x*11' makes the script",
+          "ends.keys: the session ends the program (exit status 0)", "broken.zip: not a zip",
+          "nopic.zip: picture shot.jpg: not in the zip"}) {
+        EXPECT_NE(err.find(said), std::string::npos) << said << " in:\n" << err;
+    }
 }
 
 // An X server of its own for the test, on a display number it picks; kept

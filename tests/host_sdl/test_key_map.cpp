@@ -73,7 +73,7 @@ const KeyCase kKeyCases[] = {
     {"Alt+F4", SDL_SCANCODE_F4, KMOD_LALT, 0x00, 0x6B},
     // Ctrl with letters gives control characters 01h to 1Ah.
     {"Ctrl+a", SDL_SCANCODE_A, KMOD_LCTRL, 0x01, 0x1E},
-    {"Ctrl+Shift+z", SDL_SCANCODE_Z, KMOD_RCTRL | KMOD_LSHIFT, 0x1A, 0x2C},
+    {"Ctrl+Shift+x", SDL_SCANCODE_X, KMOD_RCTRL | KMOD_LSHIFT, 0x18, 0x2D},
     {"Ctrl+[", SDL_SCANCODE_LEFTBRACKET, KMOD_LCTRL, 0x1B, 0x1A},
     {"Alt+x", SDL_SCANCODE_X, KMOD_LALT, 0x00, 0x2D},
     {"Alt+1", SDL_SCANCODE_1, KMOD_LALT, 0x00, 0x78},
@@ -131,8 +131,21 @@ TEST(KeyMap, WindowKeysNeverReachTheProgram) {
         {"Shift+F11", SDL_SCANCODE_F11, KMOD_LSHIFT, WindowKey::ToggleFullscreen},
         {"Ctrl+F5", SDL_SCANCODE_F5, KMOD_LCTRL, WindowKey::Screenshot},
         {"Ctrl+F6", SDL_SCANCODE_F6, KMOD_RCTRL, WindowKey::ToggleScaling},
+        {"Ctrl+F7", SDL_SCANCODE_F7, KMOD_LCTRL, WindowKey::TogglePanel},
+        {"Ctrl+Shift+F7", SDL_SCANCODE_F7, KMOD_RCTRL | KMOD_LSHIFT, WindowKey::TogglePanel},
+        {"Ctrl+F8", SDL_SCANCODE_F8, KMOD_RCTRL, WindowKey::SlowMotion},
+        {"Ctrl+F9", SDL_SCANCODE_F9, KMOD_LCTRL, WindowKey::Slower},
+        {"Ctrl+F10", SDL_SCANCODE_F10, KMOD_LCTRL, WindowKey::Faster},
+        {"F7", SDL_SCANCODE_F7, kNone, WindowKey::None},
+        {"Alt+F8", SDL_SCANCODE_F8, KMOD_LALT, WindowKey::None},
         {"Ctrl+Pause", SDL_SCANCODE_PAUSE, KMOD_LCTRL, WindowKey::Break},
         {"Ctrl+ScrollLock", SDL_SCANCODE_SCROLLLOCK, KMOD_RCTRL, WindowKey::Break},
+        {"Ctrl+z", SDL_SCANCODE_Z, KMOD_LCTRL, WindowKey::Undo},
+        {"Ctrl+y", SDL_SCANCODE_Y, KMOD_RCTRL, WindowKey::Redo},
+        {"Ctrl+Shift+z", SDL_SCANCODE_Z, KMOD_RCTRL | KMOD_LSHIFT, WindowKey::Redo},
+        {"Ctrl+s", SDL_SCANCODE_S, KMOD_LCTRL, WindowKey::SaveSession},
+        {"Ctrl+Shift+s", SDL_SCANCODE_S, KMOD_LCTRL | KMOD_RSHIFT, WindowKey::None},
+        {"Ctrl+Alt+z", SDL_SCANCODE_Z, KMOD_LCTRL | KMOD_LALT, WindowKey::None},
         {"F5", SDL_SCANCODE_F5, kNone, WindowKey::None},
         {"Enter", SDL_SCANCODE_RETURN, kNone, WindowKey::None},
         {"Ctrl+Alt+F5", SDL_SCANCODE_F5, KMOD_LCTRL | KMOD_LALT, WindowKey::None},
@@ -140,6 +153,22 @@ TEST(KeyMap, WindowKeysNeverReachTheProgram) {
     for (const WindowCase& c : cases) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(WindowKeyOf(c.Code, c.Mod), c.Key);
+        // What the keyboard would give for a key the window keeps is a key
+        // the program ignores: none of Enter, Esc, Space and the extended
+        // keys of its key table, so taking it changes nothing it does.
+        if (c.Key == WindowKey::None || c.Key == WindowKey::Break) {
+            continue;
+        }
+        if (const auto stroke = KeystrokeOf(c.Code, c.Mod)) {
+            for (const uint8_t acted_on : {0x0D, 0x1B, 0x20}) {
+                EXPECT_NE(stroke->Char, acted_on);
+            }
+            if (stroke->Char == 0) {
+                for (const uint8_t scan : {0x48, 0x50, 0x4B, 0x4D, 0x49, 0x51}) {
+                    EXPECT_NE(stroke->Scan, scan);
+                }
+            }
+        }
     }
 }
 

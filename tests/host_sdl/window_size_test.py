@@ -14,8 +14,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_test import (Demo, MOVES, check, check_exit, compare_scaled,  # noqa: E402
-                         headless_snapshot, run_case, shows)
+from window_test import (Demo, MOVES, check, check_exit, colours, compare_scaled,  # noqa: E402
+                         crop, headless_snapshot, run_case, shows)
 
 # Without AFFINE_DEMO_SCALE the window chooses its size by the desktop.
 DEFAULT_SIZE = {"AFFINE_DEMO_SCALE": ""}
@@ -70,25 +70,47 @@ def title(demo):
 
 # The default window by the desktop: 1280x960, where whole numbers show the
 # graphics twice, where the desktop has room for it; else 4:3 at three
-# quarters of its height. And the whole-number scale it gives.
-DEFAULT_WINDOW = {(1920, 1080): ((1280, 960), 2), (2560, 1440): ((1440, 1080), 2),
-                  (1280, 800): ((800, 600), 1)}
+# quarters of its height. And the whole-number scale it gives, and the width
+# of the panel beside it where the window opens wider by the panel (within
+# nine tenths of the desktop's width): 44 glyphs of 8 pixels and 4 either
+# side, at one panel pixel per window pixel up to 1440 pixels high.
+DEFAULT_WINDOW = {(1920, 1080): ((1280, 960), 2, 360), (2560, 1440): ((1440, 1080), 2, 360),
+                  (1280, 800): ((800, 600), 1, 0)}
+PANEL_BACKGROUND = bytes([0x18, 0x18, 0x20])
 
 
 def case_size(args, display, directory):
     """The default window: 4:3 by the desktop's size, text and graphics both
-    filling it, sharply; Ctrl+F6 to whole numbers and back, at twice the
-    size where the desktop has room; the title tells what Enter does next."""
-    want, want_scale = DEFAULT_WINDOW[args.desktop]
+    filling it, sharply, and wider by the panel where the desktop has room;
+    Ctrl+F6 to whole numbers and back, at twice the size where the desktop
+    has room; the title tells what Enter does next."""
+    want, want_scale, panel_width = DEFAULT_WINDOW[args.desktop]
+    wide = panel_width > 0
+    window_size = (want[0] + panel_width, want[1])
     demo = Demo(args, display, directory, env=DEFAULT_SIZE)
+
+    def screen_part(window):
+        return crop(window, 0, 0, *want)
+
+    def check_panel(window):
+        """The panel, where there is one: its background and some text."""
+        if not wide:
+            return
+        _, _, panel = crop(window, want[0], 0, panel_width, want[1])
+        counts = colours(panel)
+        check(counts.get(PANEL_BACKGROUND, 0) > len(panel) // 3 // 2, "no panel beside the screen")
+        check(len(counts) > 2, "no text on the panel")
+
     try:
         size = demo.screenshot()[:2]
-        check(size == want, f"on {args.desktop} the window is {size}, not {want}")
+        check(size == window_size, f"on {args.desktop} the window is {size}, not {window_size}")
         check(title(demo) == "affine-demo: press a key to begin", f"title '{title(demo)}'")
         # The title screen in the same area; its prompt blinks, so a few
         # pixels may show the other phase.
         _, text = headless_snapshot(args, directory, [])
-        shows(demo, lambda window: check_sharp(window, text, 720, 400, mismatch_allowed=0.03))
+        shows(demo, lambda window: check_sharp(screen_part(window), text, 720, 400,
+                                               mismatch_allowed=0.03))
+        check_panel(demo.screenshot())
 
         keys = ["Return"] + MOVES
         demo.press(keys)
@@ -99,17 +121,26 @@ def case_size(args, display, directory):
         check(title(demo).startswith("affine-demo: source fixed: Enter copies it into the frame"),
               f"title '{title(demo)}'")
         _, graphics = headless_snapshot(args, directory, keys)
-        shows(demo, lambda window: check_sharp(window, graphics, 640, 480))
+        # While the panel shows, the fixed source's ghost lies over the
+        # screen, and just after a transfer its frames do: the pair
+        # finished (onto itself, which changes nothing) and one key more (a
+        # letter, which only redraws), and the ghost is gone.
+        if wide:
+            demo.press(["Return", "x"])
+            keys += ["Return", "x"]
+            _, graphics = headless_snapshot(args, directory, keys)
+        shows(demo, lambda window: check_sharp(screen_part(window), graphics, 640, 480))
+        check_panel(demo.screenshot())
 
         # Whole numbers: the largest whole scale, centred in black.
         demo.press([TOGGLE_SCALING], counted=False)
         scale = max(1, min(want[0] // 640, want[1] // 480))
         check(scale == want_scale, f"whole numbers give {scale}x, not {want_scale}x")
-        shows(demo, lambda window: compare_scaled(window, graphics, scale,
+        shows(demo, lambda window: compare_scaled(screen_part(window), graphics, scale,
                                                   (want[0] - 640 * scale) // 2,
                                                   (want[1] - 480 * scale) // 2))
         demo.press([TOGGLE_SCALING], counted=False)
-        shows(demo, lambda window: check_sharp(window, graphics, 640, 480))
+        shows(demo, lambda window: check_sharp(screen_part(window), graphics, 640, 480))
         check(len(demo.timing("key")) == demo.keys_sent, "Ctrl+F6 reached the program")
         demo.press(["Escape"])
         code = demo.wait_exit()

@@ -88,7 +88,7 @@ def pictures_of(directory):
 class Demo:
     """affine-demo in a window; its timing lines on stderr tell what it did."""
 
-    def __init__(self, args, display, directory, env=None):
+    def __init__(self, args, display, directory, env=None, argv=()):
         self.display = display
         self.log_path = os.path.join(directory, "stderr.txt")
         os.makedirs(home_of(directory), exist_ok=True)
@@ -103,7 +103,7 @@ class Demo:
             environment.pop(name, None)
         environment.update(env or {})
         self.started = time.monotonic()
-        self.process = subprocess.Popen([args.demo], cwd=directory, env=environment,
+        self.process = subprocess.Popen([args.demo, *argv], cwd=directory, env=environment,
                                         stdout=subprocess.DEVNULL, stderr=self.log)
         self.keys_sent = 0
         self.wait_for_line("first-present")
@@ -286,6 +286,14 @@ def compare_scaled(window, snapshot, scale, left, top, width=640, height=480):
             f.write(b"P6 %d %d 255\n" % (width, height) + snapshot)
     check(not mismatches, f"{len(mismatches)} rows differ from the snapshot, first at "
           f"picture pixel {mismatches[:3]} (WINDOW_TEST_KEEP=DIR keeps both pictures)")
+
+
+def crop(window, left, top, width, height):
+    """The part of a screenshot (width, height, RGB bytes) from (left, top)."""
+    w, _, data = window
+    rows = [data[(top + y) * w * 3 + left * 3:(top + y) * w * 3 + (left + width) * 3]
+            for y in range(height)]
+    return width, height, b"".join(rows)
 
 
 def shows(demo, check_window, timeout=20.0):

@@ -44,7 +44,7 @@
 #include "control/control.hpp"
 #include "display/display.hpp"
 #include "frame/frame.hpp"
-#include "host/headless/key_script.hpp"
+#include "host/key_script.hpp"
 #include "host/png_writer.hpp"
 #include "machine/host.hpp"
 #include "machine/host_view.hpp"
@@ -156,7 +156,7 @@ struct Outline {
 
 struct Key {
     std::string_view Token;
-    host::headless::ScriptKey Stroke;
+    host::ScriptKey Stroke;
 };
 
 // Keys with their weights: moves, resizes and turns most, Enter and Space
@@ -165,7 +165,7 @@ class KeyMaker {
   public:
     explicit KeyMaker(uint64_t seed) : random_(seed) {
         auto add = [this](std::string_view token, int weight) {
-            const auto stroke = host::headless::KeyFromToken(token);
+            const auto stroke = host::KeyFromToken(token);
             if (!stroke) {
                 std::fprintf(stderr, "affine-demo-soak: no key '%.*s'\n",
                              static_cast<int>(token.size()), token.data());
@@ -260,7 +260,7 @@ class SoakHost : public machine::Host {
     void WaitForInput(machine::HostView& view) override {
         machine::Machine& m = *machine_;
         if (delivered_ == 0) {
-            Deliver(view, {"x", *host::headless::KeyFromToken("x")});  // leaves the title screen
+            Deliver(view, {"x", *host::KeyFromToken("x")});  // leaves the title screen
             return;
         }
         Check(m);
@@ -315,7 +315,7 @@ class SoakHost : public machine::Host {
             script_ = nullptr;
         }
         shift_flags_ = 0;
-        view.PushKey(host::headless::KeyFromToken("Esc")->Key);
+        view.PushKey(host::KeyFromToken("Esc")->Key);
     }
 
     void Check(machine::Machine& m) {

@@ -11,8 +11,10 @@ namespace host::headless {
 
 const char* const kHeadlessUsage =
     "usage: affine-demo-headless [--out DIR] [--trace FILE] [-C DIR] [--picture FILE]\n"
-    "                            [--movie FILE.gif] (SCRIPT | --keys TEXT)\n"
-    "  SCRIPT       key script file, - for standard input\n"
+    "                            [--movie FILE.gif] [--explain FILE]\n"
+    "                            (SCRIPT | --keys TEXT)\n"
+    "  SCRIPT       key script file, - for standard input; or a zip of one key\n"
+    "               script (.keys) and the pictures it names\n"
     "  --keys TEXT  the key script inline\n"
     "  --out DIR    where snapshots go (default: the current directory)\n"
     "  --trace FILE one line per tone (tone HZ MS) and the exit code (exit CODE)\n"
@@ -22,16 +24,22 @@ const char* const kHeadlessUsage =
     "  --movie FILE.gif  an animated GIF of the run: a frame each time the program\n"
     "               waits for a key, lasting the virtual time until the next plus 0.1 s\n"
     "               (text-mode screens, the title, at least 3 s)\n"
+    "  --explain FILE  one JSON line each time the program waits for a key: the\n"
+    "               mode, the frame, the fixed source, the map the next Enter\n"
+    "               applies and the last transfer (its samples and pixels written)\n"
     "  -h, --help   show this text\n"
     "  --version    show the version\n"
     "Key script: tokens separated by white space, # to the end of a line a comment:\n"
     "  Enter Esc Space Tab Backspace Left Right Up Down PgUp PgDn Home End Ins Del\n"
     "  F1 ... F12; Shift+KEY (a named key with Shift held); one printable character;\n"
     "  KEY*N (N times); Break (Ctrl+Break); snap (DIR/001.png, ... of the screen\n"
-    "  when the program next waits for a key)\n"
+    "  when the program next waits for a key); picture NAME (the file NAME, beside\n"
+    "  the script, or for --keys and - in the current directory, served as my.pcx\n"
+    "  as --picture serves it, then Space, as a drop on the window)\n"
     "Exit status: the program's own (0 after Esc, 255 after Break, the error number\n"
     "after a run-time error); 2 when the script runs out while the program waits;\n"
-    "64 for a bad command line or script; 1 when the --picture file cannot be read\n";
+    "64 for a bad command line or script; 1 when the --picture file or a picture\n"
+    "the script names cannot be read\n";
 
 namespace {
 
@@ -74,6 +82,10 @@ std::variant<RunOptions, ExitAtOnce> ParseCommandLine(int argc, const char* cons
         } else if (arg == "--movie") {
             if (!value(options.MoviePath)) {
                 return UsageError("--movie needs a file");
+            }
+        } else if (arg == "--explain") {
+            if (!value(options.ExplainPath)) {
+                return UsageError("--explain needs a file");
             }
         } else if (arg == "-C") {
             if (!value(text)) {

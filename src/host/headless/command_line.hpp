@@ -1,6 +1,6 @@
 // The headless runner's command line:
 //   affine-demo-headless [--out DIR] [--trace FILE] [-C DIR] [--picture FILE]
-//                        [--movie FILE.gif] (SCRIPT | --keys TEXT)
+//                        [--movie FILE.gif] [--explain FILE] (SCRIPT | --keys TEXT)
 //   affine-demo-headless --help | --version
 // read into what to run, or into the status to exit with at once.
 #pragma once
@@ -20,6 +20,7 @@ struct RunOptions {
     std::string TracePath;                  // empty: no trace
     std::filesystem::path Picture;          // served as "my.pcx"; empty: none
     std::string MoviePath;                  // empty: no movie
+    std::string ExplainPath;                // empty: no explained state
     std::string ScriptText;
     std::string ScriptName;  // the file as given, "-" or "--keys": names the script in errors
 };

@@ -4,8 +4,11 @@
 #include <cinttypes>
 #include <utility>
 
+#include "control/control.hpp"
+#include "host/explained_text.hpp"
 #include "host/png_writer.hpp"
 #include "machine/host_view.hpp"
+#include "machine/keyboard_layout.hpp"
 #include "machine/pc.hpp"
 #include "machine/screen.hpp"
 
@@ -15,7 +18,22 @@ HeadlessHost::HeadlessHost(std::vector<ScriptStep> steps, std::filesystem::path 
                            std::FILE* trace)
     : steps_(std::move(steps)), out_dir_(std::move(out_dir)), trace_(trace) {}
 
+void HeadlessHost::SetPictures(std::vector<std::string> names,
+                               std::vector<session::PcxBytes> pictures) {
+    picture_names_ = std::move(names);
+    pictures_ = std::move(pictures);
+}
+
+uint8_t HeadlessHost::ShiftFlags() {
+    session_.ShiftAnswered(shift_flags_);
+    return shift_flags_;
+}
+
 void HeadlessHost::WaitForInput(machine::HostView& machine) {
+    if (explainer_ != nullptr && explain_ != nullptr) {
+        const std::string line = ExplainedJson(explainer_->Update(control::CurrentStatus()));
+        std::fprintf(explain_, "%s\n", line.c_str());
+    }
     if (movie_ != nullptr) {
         machine::Screen screen;
         machine.Render(screen, machine::BlinkPhase::Visible);
@@ -37,12 +55,21 @@ void HeadlessHost::WaitForInput(machine::HostView& machine) {
                 break;
             }
             case ScriptStep::Kind::Break:
+                session_.Break();
                 machine.RequestBreak();
                 ++keys_;
                 return;
             case ScriptStep::Kind::Key:
+                session_.Key(step.Key, step.ShiftFlags);
                 shift_flags_ = step.ShiftFlags;
                 machine.PushKey(step.Key);
+                ++keys_;
+                return;
+            case ScriptStep::Kind::Picture:
+                // As a drop on the window: served as my.pcx, then Space.
+                session_.ServePicture(picture_names_.at(step.Picture), pictures_.at(step.Picture));
+                shift_flags_ = 0;
+                machine.PushKey(*machine::KeystrokeOf(machine::Key::Space, {}));
                 ++keys_;
                 return;
         }
@@ -93,6 +120,9 @@ void HeadlessHost::Finish(int exit_code) {
     if (trace_ != nullptr) {
         std::fprintf(trace_, "exit %d\n", exit_code);
         std::fflush(trace_);
+    }
+    if (explain_ != nullptr) {
+        std::fflush(explain_);
     }
     if (movie_ != nullptr) {
         HoldText(false);

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "host/explained.hpp"
 #include "host/gif_writer.hpp"
-#include "host/headless/key_script.hpp"
+#include "host/key_script.hpp"
+#include "host/session/session.hpp"
 #include "machine/host.hpp"
 
 namespace host::headless {
@@ -19,8 +21,14 @@ class HeadlessHost : public machine::Host {
     // trace may be null. Snapshots go to out_dir as 001.png, 002.png, ...
     HeadlessHost(std::vector<ScriptStep> steps, std::filesystem::path out_dir, std::FILE* trace);
 
+    // The PCX bytes for each of the script's picture names.
+    void SetPictures(std::vector<std::string> names, std::vector<session::PcxBytes> pictures);
+    // The keys the program has taken, kept as every host keeps them (no
+    // moments to go back to: a script has no undo). Attach the machine.
+    session::Session& Log() { return session_; }
+
     void WaitForInput(machine::HostView& machine) override;
-    uint8_t ShiftFlags() override { return shift_flags_; }
+    uint8_t ShiftFlags() override;
     void SpeakerOn(int tone_hz) override;
     void SpeakerOff() override;
     void Pause(int delay_ms) override;
@@ -35,6 +43,14 @@ class HeadlessHost : public machine::Host {
     static constexpr int kMovieKeyMs = 100;
     static constexpr int kMovieEndMs = 2000;
     static constexpr int kMovieTextMs = 3000;
+
+    // Writes the explained state as one JSON line to explain each time the
+    // program waits for a key (explain and explainer may be null: none);
+    // the explainer must watch the program's transfers.
+    void SetExplain(Explainer* explainer, std::FILE* explain) {
+        explainer_ = explainer;
+        explain_ = explain;
+    }
 
     // Call once the program has ended: closes a tone still sounding, writes
     // the exit line and ends the movie.
@@ -52,6 +68,9 @@ class HeadlessHost : public machine::Host {
     void HoldText(bool text);
 
     std::vector<ScriptStep> steps_;
+    std::vector<std::string> picture_names_;
+    std::vector<session::PcxBytes> pictures_;
+    session::Session session_{{.Undo = false}};
     size_t next_ = 0;
     uint8_t shift_flags_ = 0;  // those of the key handed over last
     std::filesystem::path out_dir_;
@@ -61,6 +80,8 @@ class HeadlessHost : public machine::Host {
     int tone_hz_ = 0;  // 0 while the speaker is off
     int64_t tone_start_ms_ = 0;
     GifMovie* movie_ = nullptr;
+    Explainer* explainer_ = nullptr;
+    std::FILE* explain_ = nullptr;
     int64_t keys_ = 0;            // keystrokes and break requests delivered
     int64_t held_ms_ = 0;         // added to the movie's clock by HoldText
     int64_t text_since_ms_ = -1;  // on the movie's clock; -1: not in text mode

@@ -1,18 +1,19 @@
 // affine-demo-headless [--out DIR] [--trace FILE] [-C DIR] [--picture FILE]
-//                      [--movie FILE.gif]
+//                      [--movie FILE.gif] [--explain FILE]
 //                      (SCRIPT | --keys TEXT)
 //
 // Runs the whole program with keys from a script and writes snapshots, and
-// a movie if asked.
+// a movie and the explained state if asked.
 // Exit status: the program's own; 2 when the script runs out while the
-// program waits for a key; 64 for a bad command line or script; 1 when the
-// picture cannot be read.
+// program waits for a key; 64 for a bad command line or script; 1 when a
+// picture (--picture, or one the script names) cannot be read.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -21,6 +22,7 @@
 #include "host/headless/command_line.hpp"
 #include "host/headless/headless_host.hpp"
 #include "host/served_picture.hpp"
+#include "host/session_file.hpp"
 #include "machine/machine.hpp"
 
 namespace {
@@ -59,12 +61,23 @@ int main(int argc, char** argv) {
         return exit->ShowUsage ? UsageError(exit->Message) : FileError(exit->Message);
     }
     host::headless::RunOptions& options = std::get<host::headless::RunOptions>(parsed);
-    result::Result<std::vector<host::headless::ScriptStep>> script =
-        host::headless::ParseKeyScript(options.ScriptText);
-    if (!script) {
+    // A zip holds the script and its pictures; a script's pictures are
+    // beside it (for --keys and standard input: in the current directory).
+    const std::span<const uint8_t> script_bytes(
+        reinterpret_cast<const uint8_t*>(options.ScriptText.data()), options.ScriptText.size());
+    const bool from_file = options.ScriptName != "-" && options.ScriptName != "--keys";
+    host::OpenedSession script =
+        host::IsZip(script_bytes)
+            ? host::SessionFromZip(script_bytes)
+            : host::SessionFromText(options.ScriptText,
+                                    from_file
+                                        ? std::filesystem::path(options.ScriptName).parent_path()
+                                        : std::filesystem::path());
+    if (script.Failed != host::OpenedSession::Problem::None) {
         std::fprintf(stderr, "affine-demo-headless: %s: %s\n", options.ScriptName.c_str(),
-                     script.Error().c_str());
-        return host::headless::kUsageError;
+                     script.Error.c_str());
+        return script.Failed == host::OpenedSession::Problem::Picture ? 1
+                                                                      : host::headless::kUsageError;
     }
     std::vector<uint8_t> pcx;
     if (!options.Picture.empty()) {
@@ -89,6 +102,14 @@ int main(int argc, char** argv) {
                              "': " + std::strerror(errno));
         }
     }
+    std::unique_ptr<std::FILE, FileCloser> explain;
+    if (!options.ExplainPath.empty()) {
+        explain.reset(std::fopen(options.ExplainPath.c_str(), "w"));
+        if (!explain) {
+            return FileError("--explain: cannot write '" + options.ExplainPath +
+                             "': " + std::strerror(errno));
+        }
+    }
     std::optional<host::GifMovie> movie;
     if (!options.MoviePath.empty()) {
         movie.emplace(options.MoviePath);
@@ -96,14 +117,27 @@ int main(int argc, char** argv) {
             return FileError("--movie: cannot write " + movie->Status().Error());
         }
     }
-    host::headless::HeadlessHost host(std::move(*script), options.OutDir, trace.get());
+    host::headless::HeadlessHost host(std::move(script.Script.Steps), options.OutDir, trace.get());
+    host.SetPictures(std::move(script.Script.PictureNames), std::move(script.Script.Pictures));
     host.SetMovie(movie ? &*movie : nullptr);
+    // The explainer follows the transfers' pixel writes only when asked to
+    // explain; otherwise the program runs watched by nothing.
+    host::Explainer explainer;
+    explainer.SetRecording(host::Explainer::Recording::Pixels);
+    if (explain) {
+        host.SetExplain(&explainer, explain.get());
+        control::WatchTransfers(&explainer);
+    }
     machine::Machine machine(host, options.Directory);
+    host.Log().Attach(machine);
     if (!options.Picture.empty()) {
-        machine.Files().Serve(host::kServedName, std::move(pcx));
+        auto served = std::make_shared<const std::vector<uint8_t>>(std::move(pcx));
+        machine.Files().Serve({host::kServedName, served});
+        host.Log().StartPicture(options.Picture.filename().string(), served);
     }
     control::ResetProgram();
     const int exit_code = machine::Run(machine, [] { control::RunProgram(); });
+    control::WatchTransfers(nullptr);
     host.Finish(exit_code);
     if (movie && !movie->Status()) {
         std::fprintf(stderr, "affine-demo-headless: movie not complete: %s\n",

@@ -129,11 +129,36 @@ WindowKey WindowKeyOf(SDL_Scancode code, Uint16 mod) {
     if (ctrl && !alt && code == SDL_SCANCODE_F5) {
         return WindowKey::Screenshot;
     }
-    if (ctrl && !alt && code == SDL_SCANCODE_F6) {
-        return WindowKey::ToggleScaling;
+    if (ctrl && !alt) {
+        switch (code) {
+            case SDL_SCANCODE_F6:
+                return WindowKey::ToggleScaling;
+            case SDL_SCANCODE_F7:
+                return WindowKey::TogglePanel;
+            case SDL_SCANCODE_F8:
+                return WindowKey::SlowMotion;
+            case SDL_SCANCODE_F9:
+                return WindowKey::Slower;
+            case SDL_SCANCODE_F10:
+                return WindowKey::Faster;
+            default:
+                break;
+        }
     }
     if (ctrl && (code == SDL_SCANCODE_PAUSE || code == SDL_SCANCODE_SCROLLLOCK)) {
         return WindowKey::Break;
+    }
+    const bool shift = mod & KMOD_SHIFT;
+    if (ctrl && !alt) {
+        if (code == SDL_SCANCODE_Z) {
+            return shift ? WindowKey::Redo : WindowKey::Undo;
+        }
+        if (code == SDL_SCANCODE_Y && !shift) {
+            return WindowKey::Redo;
+        }
+        if (code == SDL_SCANCODE_S && !shift) {
+            return WindowKey::SaveSession;
+        }
     }
     return WindowKey::None;
 }

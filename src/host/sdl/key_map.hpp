@@ -16,7 +16,14 @@ enum class WindowKey {
     ToggleFullscreen,  // Alt+Enter (either Enter), F11 with any modifiers
     Screenshot,        // Ctrl+F5
     ToggleScaling,     // Ctrl+F6: sharp scaling or whole numbers
+    TogglePanel,       // Ctrl+F7: the panel and the ghost on and off
+    SlowMotion,        // Ctrl+F8: replay the last transfer sample by sample
+    Slower,            // Ctrl+F9: slow motion at half the speed
+    Faster,            // Ctrl+F10: slow motion at twice the speed
     Break,             // Ctrl+Break (Ctrl+Pause), or Ctrl+ScrollLock
+    Undo,              // Ctrl+Z: back to before the last transfer or picture load
+    Redo,              // Ctrl+Y or Ctrl+Shift+Z: forward again
+    SaveSession,       // Ctrl+S: the session as a key script and its pictures
 };
 
 // What the window does with this key press; None hands it to the program.

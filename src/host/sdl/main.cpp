@@ -8,6 +8,8 @@
 // after Ctrl+Break); 1 when PICTURE cannot be read or no window can be
 // opened; 64 for a bad command line.
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "control/control.hpp"
 #include "host/sdl/sdl_host.hpp"
 #include "host/served_picture.hpp"
+#include "host/session_file.hpp"
 #include "machine/machine.hpp"
 
 namespace {
@@ -25,7 +28,9 @@ constexpr const char* kUsage =
     "Opens the window on PICTURE (JPEG, PNG, WebP, GIF, HEIC, AVIF, netpbm or PCX),\n"
     "converted in memory and served to the program as my.pcx; without it, on the\n"
     "--default picture, or else on my.pcx in the current directory. A picture\n"
-    "dropped on the window is shown at once.\n"
+    "dropped on the window is shown at once. A saved session (a .keys script, or a\n"
+    "zip of one and its pictures), given as PICTURE or dropped, is played at once\n"
+    "and goes on from its end.\n"
     "  --default PICTURE  the picture when none is named (the menu entry's demo)\n"
     "  -h, --help         show this text\n"
     "  --version          show the version\n"
@@ -44,6 +49,10 @@ constexpr const char* kUsage =
     "  Ctrl+F6              sharp or whole-number scaling\n"
     "  Ctrl+F5              screenshot: affine-demo-NNNN.png in the pictures folder\n"
     "                       (XDG_PICTURES_DIR, else ~/Pictures); text also at 4:3\n"
+    "  Ctrl+Z               undo: back to before the last transfer or picture load\n"
+    "  Ctrl+Y, Ctrl+Shift+Z redo\n"
+    "  Ctrl+S               save the session: sessionNNNN.keys and its pictures,\n"
+    "                       beside the screenshots\n"
     "  Ctrl+Break           break, exit status 255 (also Ctrl+Pause, Ctrl+ScrollLock)\n"
     "  closing the window   ends the program like Esc\n"
     "Environment: AFFINE_DEMO_SCALE=N first window 640N x 480N, whole-number scaling\n"
@@ -90,8 +99,19 @@ int main(int argc, char** argv) {
     if (pictures.empty() && !default_picture.empty()) {
         pictures.push_back(default_picture);
     }
+    // A saved session (a .keys file, or a zip of one and its pictures) is
+    // read now, and played once the window is there.
+    std::optional<host::OpenedSession> session;
+    if (!pictures.empty() && host::IsSessionFile(pictures[0])) {
+        session = host::OpenSessionFile(pictures[0]);
+        if (session->Failed != host::OpenedSession::Problem::None) {
+            std::fprintf(stderr, "affine-demo: %s: %s\n", pictures[0].c_str(),
+                         session->Error.c_str());
+            return 1;
+        }
+    }
     std::vector<uint8_t> pcx;
-    if (!pictures.empty()) {
+    if (!pictures.empty() && !session) {
         result::Result<std::vector<uint8_t>> picture = host::LoadPicture(pictures[0]);
         if (!picture) {
             std::fprintf(stderr, "affine-demo: %s: %s\n", pictures[0].c_str(),
@@ -107,10 +127,14 @@ int main(int argc, char** argv) {
     try {
         host::sdl::SdlHost host(options);
         machine::Machine machine(host, ".");
-        if (!pictures.empty()) {
-            machine.Files().Serve(host::kServedName, std::move(pcx));
+        host.Attach(machine);
+        if (session) {
+            host.OpenAtStart(std::move(*session), pictures[0]);
+        } else if (!pictures.empty()) {
+            auto served = std::make_shared<const std::vector<uint8_t>>(std::move(pcx));
+            machine.Files().Serve({host::kServedName, served});
+            host.StartPicture(pictures[0], served);
         }
-        host.ServeDropsTo(machine.Files());
         control::ResetProgram();
         return machine::Run(machine, [] { control::RunProgram(); });
     } catch (const host::sdl::SdlError& error) {

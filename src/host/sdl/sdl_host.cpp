@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "control/control.hpp"
+#include "host/explained_text.hpp"
 #include "host/sdl/key_map.hpp"
 #include "host/sdl/screenshot.hpp"
 #include "host/sdl/status_title.hpp"
@@ -54,18 +56,74 @@ Options OptionsFromEnvironment() {
     if (const char* timing = std::getenv("AFFINE_DEMO_TIMING"); timing != nullptr) {
         options.Timing = std::string(timing) == "1";
     }
+    if (const char* panel = std::getenv("AFFINE_DEMO_PANEL"); panel != nullptr && *panel != 0) {
+        if (std::string(panel) == "0" || std::string(panel) == "1") {
+            options.Panel = *panel - '0';
+        } else {
+            std::fprintf(stderr, "affine-demo: ignoring AFFINE_DEMO_PANEL=%s (want 0 or 1)\n",
+                         panel);
+        }
+    }
     return options;
 }
 
 SdlHost::SdlHost(const Options& options)
-    : options_(options), window_(options.WindowScale), start_ticks_(SDL_GetTicks64()) {}
+    : options_(options),
+      window_(options.WindowScale, options.Panel),
+      start_ticks_(SDL_GetTicks64()) {
+    // The transfers' pixels are followed only while the panel shows.
+    explainer_.SetRecording(window_.PanelShown() ? Explainer::Recording::Replay
+                                                 : Explainer::Recording::Frames);
+    control::WatchTransfers(&explainer_);
+}
+
+SdlHost::~SdlHost() {
+    control::WatchTransfers(nullptr);
+}
 
 void SdlHost::SyncClock(machine::HostView& machine) {
     // Pauses advance the machine's clock too; it never goes back.
     machine.AdvanceClockTo(static_cast<int64_t>(SDL_GetTicks64() - start_ticks_));
 }
 
+void SdlHost::UpdateDecor() {
+    if (!window_.PanelShown()) {
+        window_.SetOverlay({});
+        return;
+    }
+    const int rows = window_.PanelRows();
+    if (slow_motion_.Active()) {
+        // The replay's progress on top, changing as it goes.
+        std::vector<PanelLine> lines =
+            SlowMotionLines(slow_motion_.SamplesDone(), slow_motion_.SampleCount(),
+                            slow_motion_.SpeedStep(), slow_motion_.SamplesPerSecond());
+        const std::vector<PanelLine> rest = PanelLines(explained_);
+        lines.insert(lines.end(), rest.begin(), rest.end());
+        DrawPanel(lines, kPanelColumns, rows, panel_pixels_);
+        window_.SetPanel(panel_pixels_, rows);
+        panel_rows_ = rows;
+        panel_stale_ = true;  // without the replay's lines once it ends
+    } else if (panel_stale_ || rows != panel_rows_ || window_.PanelLost()) {
+        // One panel update: its lines, their pixels, the texture.
+        const double start = options_.Timing ? MonotonicSeconds() : 0;
+        DrawPanel(PanelLines(explained_), kPanelColumns, rows, panel_pixels_);
+        window_.SetPanel(panel_pixels_, rows);
+        panel_rows_ = rows;
+        panel_stale_ = false;
+        if (options_.Timing) {
+            LogTiming(true, "panel-us", static_cast<int>((MonotonicSeconds() - start) * 1e6));
+        }
+    }
+    window_.SetOverlay(slow_motion_.Active() ? slow_motion_.Marks() : GhostOverlay(explained_));
+}
+
 void SdlHost::Present(machine::HostView& machine) {
+    if (slow_motion_.Active() && slow_motion_.Advance(static_cast<int64_t>(SDL_GetTicks64()))) {
+        UpdateDecor();
+        window_.Show(slow_motion_.Picture());
+        return;
+    }
+    UpdateDecor();
     machine.Render(screen_, machine::BlinkPhase::FromClock);
     if (window_.Show(screen_)) {
         LogTiming(options_.Timing, shown_once_ ? "present" : "first-present");
@@ -84,6 +142,10 @@ int SdlHost::WaitTimeout(const machine::HostView& machine) const {
     if (const int rest = audio_.RestInMs(); rest >= 0) {
         timeout = timeout < 0 ? rest : std::min(timeout, rest);
     }
+    if (slow_motion_.Active()) {
+        constexpr int kReplayFrameMs = 16;
+        timeout = timeout < 0 ? kReplayFrameMs : std::min(timeout, kReplayFrameMs);
+    }
     if (title_until_ticks_ != 0) {
         const Uint64 now = SDL_GetTicks64();
         const int left = now >= title_until_ticks_ ? 1 : static_cast<int>(title_until_ticks_ - now);
@@ -92,7 +154,37 @@ int SdlHost::WaitTimeout(const machine::HostView& machine) const {
     return timeout;
 }
 
+void SdlHost::Attach(machine::Machine& machine) {
+    machine_ = &machine;
+    session_.Attach(machine);
+}
+
+void SdlHost::StartPicture(const std::filesystem::path& file, session::PcxBytes pcx) {
+    session_.StartPicture(file.filename().string(), std::move(pcx));
+}
+
+void SdlHost::OpenAtStart(OpenedSession opened, std::string name) {
+    open_at_start_ = std::move(opened);
+    open_at_start_name_ = std::move(name);
+}
+
 void SdlHost::WaitForInput(machine::HostView& machine) {
+    if (replayed_) {
+        // The title screen has gone: the played session takes over.
+        control::RestoreProgramState(replayed_program_);
+        TakeOver(*replayed_);
+        replayed_.reset();
+    }
+    if (open_at_start_) {
+        OpenedSession opened = std::move(*open_at_start_);
+        open_at_start_.reset();
+        if (Open(machine, std::move(opened), open_at_start_name_)) {
+            return;
+        }
+    }
+    // The program's state as the keys so far have left it.
+    explained_ = explainer_.Update(control::CurrentStatus());
+    panel_stale_ = true;
     for (;;) {
         SyncClock(machine);
         Present(machine);
@@ -110,14 +202,19 @@ void SdlHost::WaitForInput(machine::HostView& machine) {
                 title_ = std::move(title);
             }
         }
-        bool delivered = false;
+        // One key per wait: the session knows which key the program
+        // handles, and the Shift it reads is that key's. The others wait in
+        // SDL's queue, in order.
+        changed_ = false;
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            delivered |= HandleEvent(machine, event);
+        while (!changed_ && SDL_PollEvent(&event)) {
+            if (HandleEvent(machine, event)) {
+                idle_logged_ = false;
+                return;
+            }
         }
-        if (delivered) {
-            idle_logged_ = false;
-            return;
+        if (changed_) {
+            continue;  // an undo, a redo or an opened session: shown first
         }
         audio_.Rest();
         if (!idle_logged_) {
@@ -126,10 +223,6 @@ void SdlHost::WaitForInput(machine::HostView& machine) {
             idle_logged_ = true;
         }
         if (SDL_WaitEventTimeout(&event, WaitTimeout(machine)) && HandleEvent(machine, event)) {
-            // Take whatever came with it as well, in order.
-            while (SDL_PollEvent(&event)) {
-                HandleEvent(machine, event);
-            }
             idle_logged_ = false;
             return;
         }
@@ -167,7 +260,28 @@ bool SdlHost::HandleEvent(machine::HostView& machine, const SDL_Event& event) {
 bool SdlHost::HandleKeyDown(machine::HostView& machine, const SDL_KeyboardEvent& key) {
     const SDL_Scancode code = key.keysym.scancode;
     const Uint16 mod = key.keysym.mod;
-    switch (WindowKeyOf(code, mod)) {
+    const WindowKey window_key = WindowKeyOf(code, mod);
+    if (window_key != WindowKey::SlowMotion && window_key != WindowKey::Slower &&
+        window_key != WindowKey::Faster && (window_key != WindowKey::None || KeyOf(code))) {
+        EndSlowMotion();
+    }
+    switch (window_key) {
+        case WindowKey::TogglePanel:
+            if (key.repeat == 0) {
+                TogglePanel();
+            }
+            return false;
+        case WindowKey::SlowMotion:
+            if (key.repeat == 0) {
+                StartSlowMotion();
+            }
+            return false;
+        case WindowKey::Slower:
+            ChangeSpeed(-1);
+            return false;
+        case WindowKey::Faster:
+            ChangeSpeed(1);
+            return false;
         case WindowKey::ToggleFullscreen:
             if (key.repeat == 0) {
                 window_.ToggleFullscreen();
@@ -191,8 +305,23 @@ bool SdlHost::HandleKeyDown(machine::HostView& machine, const SDL_KeyboardEvent&
                 return false;
             }
             LogTiming(options_.Timing, "break");
+            if (machine_ != nullptr) {
+                session_.Break();
+            }
             machine.RequestBreak();
             return true;
+        case WindowKey::Undo:
+            // Held down, it goes on stepping, as an editor's does.
+            UndoOrRedo(true);
+            return false;
+        case WindowKey::Redo:
+            UndoOrRedo(false);
+            return false;
+        case WindowKey::SaveSession:
+            if (key.repeat == 0) {
+                SaveSession();
+            }
+            return false;
         case WindowKey::None:
             break;
     }
@@ -201,6 +330,9 @@ bool SdlHost::HandleKeyDown(machine::HostView& machine, const SDL_KeyboardEvent&
         return false;
     }
     LogTiming(options_.Timing, "key", code);
+    if (machine_ != nullptr) {
+        session_.Key(*keystroke, LiveShiftFlags());
+    }
     if (keystroke->Char == ' ') {
         // Space loads the picture again; if it is still missing, the
         // program says so anew before the next wait.
@@ -211,22 +343,159 @@ bool SdlHost::HandleKeyDown(machine::HostView& machine, const SDL_KeyboardEvent&
 }
 
 bool SdlHost::HandleDrop(machine::HostView& machine, const char* file) {
-    if (drop_files_ == nullptr || file == nullptr) {
+    if (machine_ == nullptr || file == nullptr) {
         return false;
     }
-    const result::Result<void> served = ServePicture(*drop_files_, file);
-    if (!served) {
-        std::fprintf(stderr, "affine-demo: %s: %s\n", file, served.Error().c_str());
-        const std::string name = std::filesystem::path(file).filename().string();
-        NoteInTitle("affine-demo - cannot show " + name + ": " + served.Error());
+    const std::string name = std::filesystem::path(file).filename().string();
+    if (IsSessionFile(file)) {
+        LogTiming(options_.Timing, "drop");
+        return Open(machine, OpenSessionFile(file), file);
+    }
+    result::Result<std::vector<uint8_t>> picture = LoadPicture(file);
+    if (!picture) {
+        std::fprintf(stderr, "affine-demo: %s: %s\n", file, picture.Error().c_str());
+        NoteInTitle("affine-demo - cannot show " + name + ": " + picture.Error());
         return false;
     }
     LogTiming(options_.Timing, "drop");
+    session_.ServePicture(name, std::make_shared<const std::vector<uint8_t>>(std::move(*picture)));
     missing_name_.clear();
     // Space loads the picture again; on the title screen it leaves for the
     // picture as any key does.
     machine.PushKey(*machine::KeystrokeOf(machine::Key::Space, {}));
     return true;
+}
+
+bool SdlHost::Open(machine::HostView& machine, OpenedSession opened, const std::string& name) {
+    const std::string shown = std::filesystem::path(name).filename().string();
+    auto refuse = [&](const std::string& why) {
+        std::fprintf(stderr, "affine-demo: %s: %s\n", name.c_str(), why.c_str());
+        NoteInTitle("affine-demo - cannot open " + shown + ": " + why);
+        return false;
+    };
+    if (opened.Failed != OpenedSession::Problem::None) {
+        return refuse(opened.Error);
+    }
+    // The session plays on a machine of its own; what the program had here
+    // is put back if it cannot be gone on from.
+    window_.SetTitle(("affine-demo - playing " + shown).c_str());
+    const bool in_key_loop = control::InKeyLoop;
+    const std::vector<uint8_t> program = control::SaveProgramState();
+    auto replay =
+        std::make_unique<session::Replay>(std::move(opened.Script), machine_->Files().Directory());
+    const session::ReplayEnd end = replay->Run();
+    if (const std::string why = end.Problem(); !why.empty()) {
+        control::RestoreProgramState(program);
+        return refuse(why);
+    }
+    std::fprintf(stderr, "affine-demo: opened %s: %zu steps\n", name.c_str(), end.Steps);
+    NoteInTitle("affine-demo - opened " + shown);
+    if (in_key_loop) {
+        TakeOver(*replay);
+        changed_ = true;
+        explained_ = explainer_.Update(control::CurrentStatus());
+        panel_stale_ = true;
+        return false;
+    }
+    // The title screen waits, and only a key takes the program on to the
+    // key loop: one goes in, unlogged, and the played session replaces
+    // what it did at the next wait.
+    replayed_program_ = control::SaveProgramState();
+    replayed_ = std::move(replay);
+    control::RestoreProgramState(program);
+    machine.PushKey(*machine::KeystrokeOf(machine::Key::KeyX, {}));
+    return true;
+}
+
+void SdlHost::TakeOver(session::Replay& replay) {
+    machine_->RestoreState(replay.Machine().SaveState());
+    machine_->Files().Serve(replay.Machine().Files().ServedNow());
+    session_ = std::move(replay.Recorded());
+    session_.Attach(*machine_);
+}
+
+void SdlHost::UndoOrRedo(bool undo) {
+    if (machine_ == nullptr) {
+        return;
+    }
+    if (undo ? session_.Undo() : session_.Redo()) {
+        changed_ = true;
+        // The panel and the ghost show the moment gone back to.
+        explained_ = explainer_.Update(control::CurrentStatus());
+        panel_stale_ = true;
+        const session::UndoStore& moments = session_.Moments();
+        NoteInTitle(std::string("affine-demo - ") + (undo ? "undone" : "redone") + " (" +
+                    std::to_string(moments.UndoSteps()) + " to undo, " +
+                    std::to_string(moments.RedoSteps()) + " to redo)");
+        return;
+    }
+    NoteInTitle(undo ? "affine-demo - nothing to undo" : "affine-demo - nothing to redo");
+}
+
+void SdlHost::SaveSession() {
+    if (machine_ == nullptr) {
+        return;
+    }
+    const result::Result<SavedSession> saved = host::SaveSession(session_, CaptureFolder());
+    if (!saved) {
+        std::fprintf(stderr, "affine-demo: session not saved: %s\n", saved.Error().c_str());
+        NoteInTitle("affine-demo - session not saved");
+        return;
+    }
+    const std::string name = saved->Script.lexically_normal().string();
+    std::fprintf(stderr, "affine-demo: session saved as %s (%zu steps, %d pictures)\n",
+                 name.c_str(), session_.Log().Steps(), saved->Pictures);
+    NoteInTitle("affine-demo - saved " + name);
+}
+
+void SdlHost::TogglePanel() {
+    const bool on = !window_.PanelShown();
+    window_.ShowPanel(on);
+    explainer_.SetRecording(on ? Explainer::Recording::Replay : Explainer::Recording::Frames);
+    panel_stale_ = true;
+    NoteInTitle(on ? "affine-demo - the panel shows the maths (Ctrl+F7 hides it)"
+                   : "affine-demo - panel hidden (Ctrl+F7 shows it)");
+}
+
+namespace {
+
+// "at 1/4 speed: 1,657 samples a second".
+std::string SpeedText(const SlowMotion& replay) {
+    const int step = replay.SpeedStep();
+    std::string speed =
+        step >= 0 ? std::to_string(1 << step) + "x" : "1/" + std::to_string(1 << -step);
+    char rate[64];
+    std::snprintf(rate, sizeof rate, "%.0f", replay.SamplesPerSecond());
+    return "at " + speed + " speed, " + rate + " samples a second";
+}
+
+}  // namespace
+
+void SdlHost::StartSlowMotion() {
+    const TransferRecording* recording = explainer_.LastRecording();
+    if (!window_.PanelShown() || recording == nullptr) {
+        NoteInTitle(window_.PanelShown()
+                        ? "affine-demo - no transfer to replay yet"
+                        : "affine-demo - slow motion replays transfers made with the panel "
+                          "on (Ctrl+F7)");
+        return;
+    }
+    slow_motion_.Start(*recording, static_cast<int64_t>(SDL_GetTicks64()));
+    NoteInTitle("affine-demo - slow motion " + SpeedText(slow_motion_) +
+                " (Ctrl+F9 slower, Ctrl+F10 faster, any key ends it)");
+}
+
+void SdlHost::ChangeSpeed(int by) {
+    slow_motion_.SetSpeedStep(slow_motion_.SpeedStep() + by);
+    NoteInTitle("affine-demo - slow motion " + SpeedText(slow_motion_));
+}
+
+void SdlHost::EndSlowMotion() {
+    if (slow_motion_.Active()) {
+        slow_motion_.Stop();
+        // Back to the program's own screen at the next present.
+        window_.SetOverlay({});
+    }
 }
 
 void SdlHost::NoteInTitle(const std::string& note) {
@@ -253,13 +522,16 @@ void SdlHost::FileNotFound(std::string_view name, const std::filesystem::path& d
                  static_cast<int>(name.size()), name.data(), where.c_str());
 }
 
+std::filesystem::path SdlHost::CaptureFolder() {
+    std::error_code ec;
+    const std::filesystem::path current = std::filesystem::current_path(ec);
+    return PicturesFolder(std::getenv, ec ? "." : current);
+}
+
 void SdlHost::Screenshot(const machine::HostView& machine) {
     machine::Screen shot;
     machine.Render(shot, machine::BlinkPhase::Visible);
-    std::error_code ec;
-    const std::filesystem::path current = std::filesystem::current_path(ec);
-    const std::filesystem::path folder = PicturesFolder(std::getenv, ec ? "." : current);
-    const ScreenshotResult saved = SaveScreenshot(shot, folder, next_capture_);
+    const ScreenshotResult saved = SaveScreenshot(shot, CaptureFolder(), next_capture_);
     std::string said;
     std::string note;
     if (!saved.Written.empty()) {
@@ -280,6 +552,14 @@ void SdlHost::Screenshot(const machine::HostView& machine) {
 }
 
 uint8_t SdlHost::ShiftFlags() {
+    const uint8_t flags = LiveShiftFlags();
+    if (machine_ != nullptr) {
+        session_.ShiftAnswered(flags);
+    }
+    return flags;
+}
+
+uint8_t SdlHost::LiveShiftFlags() {
     // The keys' state as it is now. Pumping only queues the events; the
     // next wait delivers them in order.
     SDL_PumpEvents();

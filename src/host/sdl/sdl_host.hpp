@@ -8,6 +8,11 @@
 // SDL_WaitEventTimeout until the next event or the next change of blinking
 // text. Keys pressed while the program is busy wait in SDL's queue.
 //
+// At each wait the host also reads the explained state (host/explained.hpp)
+// and, while the panel is on, draws it beside the screen with the ghost over
+// it; slow motion replays the last transfer in the window alone, and any key
+// ends it.
+//
 // The pieces, each in a header of its own and building on those before
 // it: owners for SDL's handles (sdl_owners.hpp), the key map (key_map.hpp),
 // the tone generator and the audio device (tone_generator.hpp, audio.hpp),
@@ -20,14 +25,23 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "host/explained.hpp"
+#include "host/explained_draw.hpp"
 #include "host/sdl/audio.hpp"
 #include "host/sdl/window.hpp"
+#include "host/session/replay.hpp"
+#include "host/session/session.hpp"
+#include "host/session_file.hpp"
 #include "machine/dos_files.hpp"
 #include "machine/host.hpp"
 #include "machine/host_view.hpp"
+#include "machine/machine.hpp"
 #include "machine/screen.hpp"
 
 namespace host::sdl {
@@ -37,6 +51,9 @@ struct Options {
     // 0 (default): by the desktop's size, sharp scaling.
     int WindowScale = 0;
     bool Timing = false;  // AFFINE_DEMO_TIMING=1: timestamps (keys, presents, idle) on stderr
+    // AFFINE_DEMO_PANEL: 1 shows the panel from the start, 0 not; unset
+    // (-1, the default): when the window opens wide enough for it.
+    int Panel = -1;
 };
 
 // Options from the environment.
@@ -49,6 +66,9 @@ class SdlHost : public machine::Host {
   public:
     // Throws SdlError when no window can be opened.
     explicit SdlHost(const Options& options);
+    ~SdlHost() override;
+    SdlHost(const SdlHost&) = delete;
+    SdlHost& operator=(const SdlHost&) = delete;
 
     void WaitForInput(machine::HostView& machine) override;
     uint8_t ShiftFlags() override;
@@ -59,24 +79,50 @@ class SdlHost : public machine::Host {
     // standard error, and in the title until a picture is shown.
     void FileNotFound(std::string_view name, const std::filesystem::path& directory) override;
 
-    // A picture file dropped on the window is served through files as the
-    // program's "my.pcx" and shown at once, as Space shows it; one that
+    // The machine the program runs on: the session is kept over it, and a
+    // picture file dropped on the window is served through its files as
+    // the program's "my.pcx" and shown at once, as Space shows it; one that
     // cannot be read changes nothing, and the title and standard error say
-    // why. Without files, drops are ignored.
-    void ServeDropsTo(machine::DosFiles& files) { drop_files_ = &files; }
+    // why. A dropped session (a .keys file, or a zip of one and its
+    // pictures) is played at once and goes on from where it ends. Without a
+    // machine, drops are ignored.
+    void Attach(machine::Machine& machine);
+    // The picture the program is served from the start, as the command line's.
+    void StartPicture(const std::filesystem::path& file, session::PcxBytes pcx);
+    // A session to open at the first wait (the command line's).
+    void OpenAtStart(OpenedSession opened, std::string name);
+
+    session::Session& Session() { return session_; }
 
   private:
+    uint8_t LiveShiftFlags();
     void SyncClock(machine::HostView& machine);
     void Present(machine::HostView& machine);
     // True when the event delivered a keystroke or a break request.
     bool HandleEvent(machine::HostView& machine, const SDL_Event& event);
     bool HandleKeyDown(machine::HostView& machine, const SDL_KeyboardEvent& key);
     bool HandleDrop(machine::HostView& machine, const char* file);
+    // Plays an opened session; true when a key went in for it (on the
+    // title screen, which the session's end then replaces).
+    bool Open(machine::HostView& machine, OpenedSession opened, const std::string& name);
+    void TakeOver(session::Replay& replay);
+    // Where screenshots go, and saved sessions beside them.
+    static std::filesystem::path CaptureFolder();
+    void UndoOrRedo(bool undo);
+    void SaveSession();
     // The window title says note for a few seconds.
     void NoteInTitle(const std::string& note);
     void Screenshot(const machine::HostView& machine);
     // Milliseconds until something on the screen changes by itself, or -1.
     int WaitTimeout(const machine::HostView& machine) const;
+    // The panel's pixels and the overlay from the explained state (or the
+    // replay), for the window to show.
+    void UpdateDecor();
+    void TogglePanel();
+    void StartSlowMotion();
+    void ChangeSpeed(int by);
+    // Any key but slow motion's own ends the replay.
+    void EndSlowMotion();
 
     Options options_;
     Window window_;  // SDL's video first: audio and events depend on it
@@ -87,13 +133,27 @@ class SdlHost : public machine::Host {
     bool idle_logged_ = false;      // the timing line "idle" went out since the last key
     int next_capture_ = 1;          // the screenshots' numbers are free from here on
     Uint64 title_until_ticks_ = 0;  // the title shows a note until then; 0: none
-    machine::DosFiles* drop_files_ = nullptr;
+    machine::Machine* machine_ = nullptr;
+    session::Session session_;
+    // A session played while the title screen waited: the key loop takes
+    // over its end at the next wait.
+    std::unique_ptr<session::Replay> replayed_;
+    std::vector<uint8_t> replayed_program_;
+    std::optional<OpenedSession> open_at_start_;
+    std::string open_at_start_name_;
+    bool changed_ = false;  // the screen changed under the wait: show it before waiting on
     bool told_no_picture_ = false;
     // What the program looked for and did not find when it last loaded
     // the picture (empty: the picture is shown); the title says it.
     std::string missing_name_;
     std::filesystem::path missing_in_;
     std::string title_;  // the status the title shows, when no note is up
+    Explainer explainer_;
+    ExplainedState explained_;
+    bool panel_stale_ = true;  // the panel's pixels do not show explained_ yet
+    int panel_rows_ = 0;
+    std::vector<uint32_t> panel_pixels_;
+    SlowMotion slow_motion_;
 };
 
 }  // namespace host::sdl

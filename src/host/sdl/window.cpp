@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -149,7 +150,51 @@ WindowSize FirstWindowSize(int desktop_width, int desktop_height, int usable_wid
     return size;
 }
 
-Window::Window(int scale) : video_(QuietVideoInit()) {
+namespace {
+// Blank panel pixels around the text, on each side.
+constexpr int kPanelMargin = 4;
+constexpr int kPanelTextWidth = kPanelColumns * kGlyphWidth;
+}  // namespace
+
+int PanelScale(int output_height) {
+    return std::max(1, output_height / 720);
+}
+
+int PanelWidth(int output_height) {
+    return (kPanelTextWidth + 2 * kPanelMargin) * PanelScale(output_height);
+}
+
+std::optional<WindowSize> FirstWindowSizeWithPanel(int desktop_width, int desktop_height,
+                                                   int usable_width, int usable_height) {
+    const WindowSize size =
+        FirstWindowSize(desktop_width, desktop_height, usable_width, usable_height);
+    const int width = size.Width + PanelWidth(size.Height);
+    if (width * 10 > desktop_width * 9 || width > usable_width) {
+        return std::nullopt;
+    }
+    return WindowSize{width, size.Height};
+}
+
+Layout LayOut(int output_width, int output_height, bool panel) {
+    Layout layout{{0, 0, output_width, output_height}, {0, 0, 0, 0}, 1, 0};
+    if (!panel) {
+        return layout;
+    }
+    // A narrow window keeps at least half its width for the screen.
+    int scale = PanelScale(output_height);
+    while (scale > 1 && (kPanelTextWidth + 2 * kPanelMargin) * scale > output_width / 2) {
+        --scale;
+    }
+    const int width = std::min(output_width - 1, (kPanelTextWidth + 2 * kPanelMargin) * scale);
+    layout.Screen.w = output_width - width;
+    layout.Panel = {output_width - width, 0, width, output_height};
+    layout.PanelScale = scale;
+    layout.PanelRows =
+        std::max(0, (output_height - 2 * kPanelMargin * scale) / (kGlyphHeight * scale));
+    return layout;
+}
+
+Window::Window(int scale, int panel) : video_(QuietVideoInit()) {
     EndQuietVideoInit();
     if (!video_.Ok()) {
         ThrowSdlError("cannot open a window (is there a display?)");
@@ -175,8 +220,19 @@ Window::Window(int scale) : video_(QuietVideoInit()) {
             usable = {0, 0, desktop.w, desktop.h};
         }
         size = FirstWindowSize(desktop.w, desktop.h, usable.w, usable.h);
+        // Wider by the panel where the desktop has room for it.
+        bool room = false;
+        if (panel != 0) {
+            if (const auto wide =
+                    FirstWindowSizeWithPanel(desktop.w, desktop.h, usable.w, usable.h)) {
+                size = *wide;
+                room = true;
+            }
+        }
+        panel_ = panel == 1 || (panel < 0 && room);
     } else {
         mode_ = ScaleMode::WholeNumbers;
+        panel_ = panel == 1;
     }
     window_.reset(SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    size.Width, size.Height, SDL_WINDOW_RESIZABLE));
@@ -254,10 +310,12 @@ void Window::Draw(SDL_Texture* texture, const Placement& place, SDL_Texture* des
     SDL_RenderCopy(r, texture, nullptr, &place.Target);
 }
 
-SDL_Texture* Window::FindComposed(const machine::Screen& screen, int width, int height) {
+SDL_Texture* Window::FindComposed(const machine::Screen& screen, int width, int height,
+                                  const SDL_Rect& area) {
     for (int k = 0; k < 2; ++k) {
         const Composed& c = composed_[k];
         if (c.Valid && c.Width == width && c.Height == height && c.Mode == mode_ &&
+            c.Area.x == area.x && c.Area.w == area.w && c.Area.h == area.h &&
             c.Palette == screen.Palette && c.Pixels == screen.Pixels) {
             last_composed_ = k;
             return c.Texture.get();
@@ -267,7 +325,7 @@ SDL_Texture* Window::FindComposed(const machine::Screen& screen, int width, int 
 }
 
 SDL_Texture* Window::Compose(const machine::Screen& screen, SDL_Texture* texture,
-                             const Placement& place, int width, int height) {
+                             const Placement& place, int width, int height, const SDL_Rect& area) {
     if (!targets_work_) {
         return nullptr;
     }
@@ -293,6 +351,7 @@ SDL_Texture* Window::Compose(const machine::Screen& screen, SDL_Texture* texture
     SDL_SetRenderTarget(r, nullptr);
     c.Valid = true;
     c.Mode = mode_;
+    c.Area = area;
     c.Pixels = screen.Pixels;
     c.Palette = screen.Palette;
     last_composed_ = k;
@@ -320,17 +379,29 @@ void Window::Upload(SDL_Texture* texture, const machine::Screen& screen) {
     SDL_UnlockTexture(texture);
 }
 
+Placement Window::PlaceIn(const machine::Screen& screen, const SDL_Rect& area) const {
+    Placement place = mode_ == ScaleMode::Sharp
+                          ? PlaceSharp(screen.Width, screen.Height, area.w, area.h)
+                          : PlaceScreen(screen.Width, screen.Height, screen.PixelAspectX,
+                                        screen.PixelAspectY, area.w, area.h);
+    place.Target.x += area.x;
+    place.Target.y += area.y;
+    return place;
+}
+
 bool Window::Show(const machine::Screen& screen) {
     const bool same = shown_width_ == screen.Width && shown_palette_ == screen.Palette &&
                       shown_pixels_ == screen.Pixels;
-    if (same && !repaint_) {
+    if (same && !repaint_ && decor_shown_) {
         return false;
     }
     int output_width = 0;
     int output_height = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &output_width, &output_height);
     SDL_Renderer* r = renderer_.get();
-    SDL_Texture* composed = FindComposed(screen, output_width, output_height);
+    const Layout layout = LayOut(output_width, output_height, panel_);
+    const Placement place = PlaceIn(screen, layout.Screen);
+    SDL_Texture* composed = FindComposed(screen, output_width, output_height, layout.Screen);
     const bool kept = composed != nullptr;
     if (composed == nullptr) {
         SDL_Texture* texture = ScreenTexture(screen.Width, screen.Height);
@@ -343,12 +414,7 @@ bool Window::Show(const machine::Screen& screen) {
             uploaded_palette_[slot] = screen.Palette;
             uploaded_pixels_[slot] = screen.Pixels;
         }
-        const Placement place =
-            mode_ == ScaleMode::Sharp
-                ? PlaceSharp(screen.Width, screen.Height, output_width, output_height)
-                : PlaceScreen(screen.Width, screen.Height, screen.PixelAspectX, screen.PixelAspectY,
-                              output_width, output_height);
-        composed = Compose(screen, texture, place, output_width, output_height);
+        composed = Compose(screen, texture, place, output_width, output_height, layout.Screen);
         if (composed == nullptr) {
             // No render targets: straight into the window, every time.
             SDL_SetRenderTarget(r, nullptr);
@@ -357,17 +423,24 @@ bool Window::Show(const machine::Screen& screen) {
             Draw(texture, place, nullptr);
         }
     }
+    bool whole = true;
     if (composed != nullptr) {
         SDL_SetRenderTarget(r, nullptr);
         SDL_Rect changed{0, 0, output_width, output_height};
-        if (kept && !repaint_ && keeps_output_ && shown_width_ == screen.Width &&
+        if (kept && !repaint_ && keeps_output_ && decor_shown_ && overlay_.Empty() &&
+            shown_with_panel_ == panel_ && shown_width_ == screen.Width &&
             shown_palette_ == screen.Palette && shown_output_width_ == output_width &&
             shown_output_height_ == output_height && shown_mode_ == mode_) {
-            // The window still holds the picture before: blinking text
-            // changes a few cells, and only they are copied.
-            changed = ChangedArea(shown_pixels_, screen, output_width, output_height);
+            // The window still holds the picture before, and the panel
+            // beside it: blinking text changes a few cells, and only they
+            // are copied.
+            changed = ChangedArea(shown_pixels_, screen, place, output_width, output_height);
+            whole = false;
         }
         SDL_RenderCopy(r, composed, &changed, &changed);
+    }
+    if (whole) {
+        DrawDecor(layout, place, screen);
     }
     SDL_RenderPresent(r);
     shown_output_width_ = output_width;
@@ -376,12 +449,121 @@ bool Window::Show(const machine::Screen& screen) {
     shown_width_ = screen.Width;
     shown_palette_ = screen.Palette;
     shown_pixels_ = screen.Pixels;
+    shown_with_panel_ = panel_;
+    decor_shown_ = true;
     repaint_ = false;
     return true;
 }
 
+void Window::DrawDecor(const Layout& layout, const Placement& place,
+                       const machine::Screen& screen) {
+    SDL_Renderer* r = renderer_.get();
+    if (panel_ && layout.Panel.w > 0) {
+        const int rows = std::min(layout.PanelRows, panel_texture_rows_);
+        const uint32_t b = kPanelBackground;
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r, (b >> 16) & 0xFF, (b >> 8) & 0xFF, b & 0xFF, 255);
+        SDL_RenderFillRect(r, &layout.Panel);
+        if (panel_texture_ && rows > 0) {
+            const int k = layout.PanelScale;
+            const SDL_Rect text{layout.Panel.x + kPanelMargin * k,
+                                layout.Panel.y + kPanelMargin * k, kPanelTextWidth * k,
+                                rows * kGlyphHeight * k};
+            const SDL_Rect shown{0, 0, kPanelTextWidth, rows * kGlyphHeight};
+            SDL_RenderCopy(r, panel_texture_.get(), &shown, &text);
+        }
+    }
+    if (!overlay_.Empty() && screen.Width == kTransferScreenWidth &&
+        screen.Height == kTransferScreenHeight) {
+        DrawOverlay(place, screen);
+    }
+}
+
+namespace {
+
+SDL_Vertex Vertex(float x, float y, uint32_t colour) {
+    return {{x, y},
+            {static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
+             static_cast<Uint8>(colour), static_cast<Uint8>(colour >> 24)},
+            {0, 0}};
+}
+
+// Two triangles over the quad a b c d (in order round it).
+void Quad(std::vector<SDL_Vertex>& v, SDL_FPoint a, SDL_FPoint b, SDL_FPoint c, SDL_FPoint d,
+          uint32_t colour) {
+    for (const SDL_FPoint& p : {a, b, c, a, c, d}) {
+        v.push_back(Vertex(p.x, p.y, colour));
+    }
+}
+
+}  // namespace
+
+void Window::DrawOverlay(const Placement& place, const machine::Screen& screen) {
+    const SDL_Rect& t = place.Target;
+    const float sx = static_cast<float>(t.w) / static_cast<float>(screen.Width);
+    const float sy = static_cast<float>(t.h) / static_cast<float>(screen.Height);
+    const auto at = [&](const ExactPoint& p) {
+        return SDL_FPoint{t.x + static_cast<float>(p.X) * sx, t.y + static_cast<float>(p.Y) * sy};
+    };
+    std::vector<SDL_Vertex> v;
+    for (const OverlayLine& line : overlay_.Lines) {
+        SDL_FPoint a = at(line.From);
+        SDL_FPoint b = at(line.To);
+        const float dx = b.x - a.x;
+        const float dy = b.y - a.y;
+        const float length = std::hypot(dx, dy);
+        if (length < 0.5f) {
+            continue;
+        }
+        const float ux = dx / length;
+        const float uy = dy / length;
+        const float half = std::max(0.5f, static_cast<float>(line.Width) * sx * 0.5f);
+        if (line.Arrow) {
+            const float head = std::min(length, std::max(10.0f, 8 * half));
+            const SDL_FPoint base{b.x - ux * head, b.y - uy * head};
+            for (const SDL_FPoint& p :
+                 {b, SDL_FPoint{base.x - uy * head * 0.45f, base.y + ux * head * 0.45f},
+                  SDL_FPoint{base.x + uy * head * 0.45f, base.y - ux * head * 0.45f}}) {
+                v.push_back(Vertex(p.x, p.y, line.Colour));
+            }
+            b = base;
+        }
+        const float nx = -uy * half;
+        const float ny = ux * half;
+        Quad(v, {a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny},
+             {a.x - nx, a.y - ny}, line.Colour);
+    }
+    for (const OverlayMark& mark : overlay_.Marks) {
+        const SDL_FPoint c = at(mark.At);
+        const float hx = static_cast<float>(mark.Size) * sx * 0.5f;
+        const float hy = static_cast<float>(mark.Size) * sy * 0.5f;
+        if (mark.Filled) {
+            Quad(v, {c.x - hx, c.y - hy}, {c.x + hx, c.y - hy}, {c.x + hx, c.y + hy},
+                 {c.x - hx, c.y + hy}, mark.Colour);
+            continue;
+        }
+        // An outline just outside the pixel's square, so that the pixel
+        // itself stays in view.
+        const float w = std::max(1.0f, sx / 3);
+        const float x0 = c.x - hx - w, x1 = c.x + hx + w, y0 = c.y - hy - w, y1 = c.y + hy + w;
+        Quad(v, {x0, y0}, {x1, y0}, {x1, y0 + w}, {x0, y0 + w}, mark.Colour);
+        Quad(v, {x0, y1 - w}, {x1, y1 - w}, {x1, y1}, {x0, y1}, mark.Colour);
+        Quad(v, {x0, y0 + w}, {x0 + w, y0 + w}, {x0 + w, y1 - w}, {x0, y1 - w}, mark.Colour);
+        Quad(v, {x1 - w, y0 + w}, {x1, y0 + w}, {x1, y1 - w}, {x1 - w, y1 - w}, mark.Colour);
+    }
+    if (v.empty()) {
+        return;
+    }
+    SDL_Renderer* r = renderer_.get();
+    SDL_RenderSetClipRect(r, &t);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(r, nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_RenderSetClipRect(r, nullptr);
+}
+
 SDL_Rect Window::ChangedArea(const std::vector<uint8_t>& before, const machine::Screen& screen,
-                             int output_width, int output_height) const {
+                             const Placement& place, int output_width, int output_height) const {
     int left = screen.Width, right = -1, top = screen.Height, bottom = -1;
     for (int y = 0; y < screen.Height; ++y) {
         const size_t row = static_cast<size_t>(y) * screen.Width;
@@ -400,11 +582,6 @@ SDL_Rect Window::ChangedArea(const std::vector<uint8_t>& before, const machine::
     if (right < 0) {
         return {0, 0, 0, 0};
     }
-    const Placement place =
-        mode_ == ScaleMode::Sharp
-            ? PlaceSharp(screen.Width, screen.Height, output_width, output_height)
-            : PlaceScreen(screen.Width, screen.Height, screen.PixelAspectX, screen.PixelAspectY,
-                          output_width, output_height);
     // The linear step reaches a pixel or so past a changed pixel's own area.
     constexpr int kMargin = 2;
     const SDL_Rect& t = place.Target;
@@ -425,6 +602,10 @@ void Window::DropTextures() {
     for (auto& pixels : uploaded_pixels_) {
         pixels.clear();
     }
+    // The panel's texture goes too; the host draws it again (PanelLost).
+    panel_texture_.reset();
+    panel_texture_rows_ = 0;
+    panel_lost_ = true;
     shown_width_ = 0;
 }
 
@@ -475,6 +656,47 @@ void Window::ToggleScaling() {
 
 int Window::PollWithinMs() const {
     return SDL_GetTicks64() < settle_until_ticks_ ? kSettlePollMs : -1;
+}
+
+void Window::ShowPanel(bool on) {
+    panel_ = on;
+    repaint_ = true;
+}
+
+int Window::PanelRows() const {
+    int output_width = 0;
+    int output_height = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &output_width, &output_height);
+    return LayOut(output_width, output_height, true).PanelRows;
+}
+
+void Window::SetPanel(const std::vector<uint32_t>& pixels, int rows) {
+    decor_shown_ = false;
+    const size_t size = static_cast<size_t>(kPanelTextWidth) * rows * kGlyphHeight;
+    if (rows <= 0 || pixels.size() < size) {
+        panel_texture_rows_ = 0;
+        return;
+    }
+    if (!panel_texture_ || panel_texture_rows_ != rows) {
+        panel_texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
+                                               SDL_TEXTUREACCESS_STREAMING, kPanelTextWidth,
+                                               rows * kGlyphHeight));
+        if (panel_texture_) {
+            SDL_SetTextureScaleMode(panel_texture_.get(), SDL_ScaleModeNearest);
+        }
+    }
+    panel_texture_rows_ = panel_texture_ ? rows : 0;
+    if (panel_texture_) {
+        SDL_UpdateTexture(panel_texture_.get(), nullptr, pixels.data(), kPanelTextWidth * 4);
+    }
+}
+
+void Window::SetOverlay(const Overlay& overlay) {
+    if (overlay == overlay_) {
+        return;
+    }
+    overlay_ = overlay;
+    decor_shown_ = false;
 }
 
 void Window::SetTitle(const char* title) {

@@ -1,0 +1,69 @@
+#include "host/session/replay.hpp"
+
+#include <utility>
+
+#include "control/control.hpp"
+#include "machine/host_view.hpp"
+#include "machine/keyboard_layout.hpp"
+#include "machine/pc.hpp"
+
+namespace host::session {
+
+std::string ReplayEnd::Problem() const {
+    if (!RanOut) {
+        return "the session ends the program (exit status " + std::to_string(ExitCode) +
+               ") at its step " + std::to_string(Steps) + ": there is nothing to go on from";
+    }
+    if (!InKeyLoop) {
+        return "the session never leaves the title screen";
+    }
+    return "";
+}
+
+Replay::Replay(ScriptWithPictures script, const std::filesystem::path& directory,
+               Session::Options options)
+    : script_(std::move(script)),
+      machine_(std::make_unique<machine::Machine>(static_cast<machine::Host&>(*this), directory)),
+      session_(options) {
+    session_.Attach(*machine_);
+}
+
+ReplayEnd Replay::Run() {
+    control::ResetProgram();
+    const int exit_code = machine::Run(*machine_, [] { control::RunProgram(); });
+    return ReplayEnd{ran_out_, control::InKeyLoop, exit_code, next_};
+}
+
+void Replay::WaitForInput(machine::HostView& machine) {
+    while (next_ < script_.Steps.size()) {
+        const ScriptStep& step = script_.Steps[next_++];
+        switch (step.Type) {
+            case ScriptStep::Kind::Snap:
+                break;
+            case ScriptStep::Kind::Break:
+                session_.Break();
+                machine.RequestBreak();
+                return;
+            case ScriptStep::Kind::Key:
+                session_.Key(step.Key, step.ShiftFlags);
+                shift_flags_ = step.ShiftFlags;
+                machine.PushKey(step.Key);
+                return;
+            case ScriptStep::Kind::Picture:
+                session_.ServePicture(script_.PictureNames[step.Picture],
+                                      script_.Pictures[step.Picture]);
+                shift_flags_ = 0;
+                machine.PushKey(*machine::KeystrokeOf(machine::Key::Space, {}));
+                return;
+        }
+    }
+    ran_out_ = true;
+    machine::EndProgram(0);
+}
+
+uint8_t Replay::ShiftFlags() {
+    session_.ShiftAnswered(shift_flags_);
+    return shift_flags_;
+}
+
+}  // namespace host::session

@@ -1,0 +1,71 @@
+// A saved session played again: the program from its title screen on a
+// machine of its own, with the script's keys one per wait, in virtual time
+// and silent, recorded into a session as a live host records them. A host
+// that opens a session plays it so, and then goes on from where it ends.
+//
+// The program's state is global: the replay leaves it as the script left
+// it. A host that must keep what it had saves it first
+// (control::SaveProgramState) and puts it back when the replay fails.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/key_script.hpp"
+#include "host/session/session.hpp"
+#include "machine/host.hpp"
+#include "machine/machine.hpp"
+
+namespace host::session {
+
+// A script with the pictures it names, PCX bytes for each of
+// KeyScript::Pictures.
+struct ScriptWithPictures {
+    std::vector<ScriptStep> Steps;
+    std::vector<std::string> PictureNames;
+    std::vector<PcxBytes> Pictures;
+};
+
+struct ReplayEnd {
+    bool RanOut = false;     // the keys ran out while the program waited for one
+    bool InKeyLoop = false;  // ... in the key loop, not on the title screen
+    int ExitCode = 0;        // else: the program ended with this
+    size_t Steps = 0;        // steps taken
+    // Why the session cannot be gone on from, for the user; empty when it
+    // can (ran out in the key loop).
+    std::string Problem() const;
+};
+
+class Replay : private machine::Host {
+  public:
+    // directory: the program's current directory, as the live host's.
+    Replay(ScriptWithPictures script, const std::filesystem::path& directory,
+           Session::Options options = {});
+    Replay(const Replay&) = delete;
+    Replay& operator=(const Replay&) = delete;
+
+    ReplayEnd Run();
+
+    machine::Machine& Machine() { return *machine_; }
+    Session& Recorded() { return session_; }
+
+  private:
+    void WaitForInput(machine::HostView& machine) override;
+    uint8_t ShiftFlags() override;
+    void SpeakerOn(int) override {}
+    void SpeakerOff() override {}
+    void Pause(int) override {}
+    void WriteConsole(std::string_view) override {}
+
+    ScriptWithPictures script_;
+    std::unique_ptr<machine::Machine> machine_;  // large: not on the stack
+    Session session_;
+    size_t next_ = 0;
+    uint8_t shift_flags_ = 0;
+    bool ran_out_ = false;
+};
+
+}  // namespace host::session
