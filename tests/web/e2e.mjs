@@ -199,13 +199,24 @@ async function openPage(browser, url, touch, viewport = { width: 1000, height: 8
   return { page, errors, loadMs: Date.now() - start };
 }
 
+// The page holds as many keys as a keyboard's buffer (AffineProtocol.
+// kKeyBuffer) and drops what comes beyond, as a keyboard does: a key goes
+// once there is room for it, as a person's key would have to. (A page
+// without a bound takes any number.)
+async function roomForKey(page) {
+  await page.waitForFunction(
+    () => window.affineDemo.keysQueued < (AffineProtocol.kKeyBuffer ?? Infinity),
+    { polling: 5, timeout: kWaitMs });
+}
+
 // Keys as typed: Shift is live in the program (it reads the key's state
 // when it handles the key), so a Shift+ key holds Shift until the program
 // is done with it, as a person would; Break waits for the keys before it,
 // since the page's break acts ahead of keys still queued. Other keys go at
-// once, queued while the program works.
+// once, queued while the program works, as long as the buffer has room.
 async function typeStep(page, step, breakKey = 'Pause') {
   if (step.kind === 'key') {
+    await roomForKey(page);
     if (step.shift) {
       await page.keyboard.down('Shift');
       await page.keyboard.press(step.code);
@@ -236,6 +247,7 @@ async function tapStep(page, step) {
   if (name === undefined) {
     throw new Error(`${step.token} has no on-screen key`);
   }
+  await roomForKey(page);
   if (step.shift) {
     await page.tap('#touch-keys [data-key="Shift"]');
   }
@@ -570,6 +582,320 @@ async function dropPicture(page, file) {
   await waitShown(page, path.basename(file));
   if (await page.evaluate(() => document.body.classList.contains('dragging'))) {
     throw new Error('the drop target still shows after the drop');
+  }
+}
+
+// ---- what a new user trips over
+
+// Which element has the focus, by its id, or its kind and its parent's id.
+function focusedElement(page) {
+  return page.evaluate(() => {
+    const e = document.activeElement;
+    return e.id || `${e.tagName.toLowerCase()} of ${e.parentElement?.id || e.parentElement?.tagName.toLowerCase()}`;
+  });
+}
+
+// The page's controls in the order Tab visits them: what can take the
+// focus in the bar and is shown.
+function controlsOf(page) {
+  return page.evaluate(() => {
+    const can = '#bar :is(a[href], button, input, select, textarea, summary, [tabindex])';
+    return Array.from(document.querySelectorAll(can))
+      .filter((e) => e.tabIndex >= 0 && !e.disabled && e.checkVisibility())
+      .map((e) => e.id || `${e.tagName.toLowerCase()} of ${e.parentElement?.id || e.parentElement?.tagName.toLowerCase()}`);
+  });
+}
+
+async function keysPanelOpen(page) {
+  return page.$eval('#keys', (details) => details.open);
+}
+
+async function statusOf(page) {
+  return page.$eval('#status', (e) => ({ text: e.textContent, error: e.classList.contains('error') }));
+}
+
+// t: { options, browser, origins, check, tasks, nativeOf, typeAll, png, pcx, pcxDir,
+// nativePcx, nativeTitle }.
+async function newUserChecks(t) {
+  const { browser, origins, check, tasks, nativeOf, typeAll } = t;
+  const after = parseKeyScript('snap Esc');
+
+  // Esc with the Keys panel open closes the panel; the program never sees
+  // it, and the next Esc quits.
+  const nativeEsc = await nativeOf('x snap Esc', t.options.pictureDir);
+  tasks.push(check('file Esc closes the Keys panel before it quits', async (name) => {
+    await playSession(name, browser, origins.file, after, nativeEsc, {
+      before: async (page) => {
+        await typeAll(page, 'x');
+        await page.click('#keys summary');
+        if (!(await keysPanelOpen(page))) {
+          throw new Error('a click on Keys does not open the panel');
+        }
+        await page.keyboard.press('Escape');
+        const state = await waitIdle(page);
+        if (state !== 'waiting' || (await keysPanelOpen(page))) {
+          throw new Error(`after Esc: state ${state}, the panel ${(await keysPanelOpen(page)) ? 'open' : 'closed'}`);
+        }
+      },
+    });
+  }));
+
+  // F10 takes the focus from the screen to the controls, and nothing of it
+  // reaches the program; Tab walks through the controls; Enter opens the
+  // Keys panel, Esc closes it and then gives the keys back to the screen,
+  // and so does a click on it. On the title screen, where any key that
+  // reached the program would leave it.
+  const nativeFocus = await nativeOf('snap x Right snap Esc', t.options.pictureDir);
+  tasks.push(check('file F10 leaves the screen, Tab walks the controls, Esc and a click come back',
+                   async (name) => {
+    let walked = '';
+    await playSession(name, browser, origins.file, parseKeyScript('x Right snap Esc'), nativeFocus, {
+      before: async (page, session) => {
+        await checkSnap(page, session, nativeFocus);
+        const controls = await controlsOf(page);
+        const keysAt = controls.indexOf('summary of keys');
+        if (keysAt < 0) {
+          throw new Error(`no Keys among the controls ${controls.join(', ')}`);
+        }
+        const expect = async (what, want) => {
+          const focused = await focusedElement(page);
+          if (focused !== want) {
+            throw new Error(`${what}: the focus is on ${focused}, not ${want}`);
+          }
+        };
+        await page.keyboard.press('F10');
+        await expect('F10 on the screen', controls[0]);
+        for (let i = 1; i <= keysAt; ++i) {
+          await page.keyboard.press('Tab');
+          await expect(`Tab ${i} in the controls`, controls[i]);
+        }
+        walked = controls.slice(0, keysAt + 1).join(' > ');
+        await page.keyboard.press('Enter');
+        if (!(await keysPanelOpen(page))) {
+          throw new Error('Enter on Keys does not open the panel');
+        }
+        await page.keyboard.press('Escape');
+        if (await keysPanelOpen(page)) {
+          throw new Error('Esc on Keys does not close the panel');
+        }
+        await expect('Esc closing the panel', 'summary of keys');
+        await page.keyboard.press('Escape');
+        await expect('Esc in the controls', 'stage');
+        await page.keyboard.press('F10');
+        await expect('F10 again', controls[0]);
+        await page.keyboard.press('F10');
+        await expect('F10 in the controls', 'stage');
+        await page.keyboard.press('F10');
+        await page.click('#view');
+        await expect('a click on the screen', 'stage');
+        const state = await waitIdle(page);
+        if (state !== 'waiting') {
+          throw new Error(`state ${state} after the walk`);
+        }
+      },
+    });
+    return walked;
+  }));
+
+  // Once the program has ended, the status line says so, with its exit
+  // status, whatever it said before.
+  for (const [how, code] of [['Esc', 0], ['Break', 255]]) {
+    tasks.push(check(`file the status line after the end by ${how}`, async () => {
+      const opened = await openPage(browser, origins.file, false);
+      const { page } = opened;
+      try {
+        await openThroughChooser(page, t.pcx);
+        await waitIdle(page);
+        await typeAll(page, how);
+        const state = await waitIdle(page);
+        const status = await statusOf(page);
+        const want = `the program has ended with exit status ${code}`;
+        if (state !== `ended:${code}` || status.text !== want) {
+          throw new Error(`state ${state}, the status line says "${status.text}"`);
+        }
+        if (opened.errors.length > 0) {
+          throw new Error(`the page reported: ${opened.errors.join('; ')}`);
+        }
+        return status.text;
+      } finally {
+        await page.close();
+      }
+    }));
+  }
+
+  // The page's head: an icon of its own (the project's, inline), a
+  // description, a link preview with a title and the description and no
+  // remote picture; the description is a line on the page too; and the
+  // browser asks the server for nothing but the page.
+  const icon = fs.readFileSync(new URL('../../data/icons/affine-demo.svg', import.meta.url), 'utf8');
+  tasks.push(check('http the icon, the description and the link preview', async () => {
+    const page = await browser.newPage();
+    const asked = [];
+    page.on('request', (request) => {
+      if (!request.url().startsWith('data:')) {
+        asked.push(request.url());
+      }
+    });
+    try {
+      await page.goto(origins.http, { waitUntil: 'load' });
+      await page.waitForFunction(() => document.body.dataset.state === 'waiting',
+                                 { polling: 5, timeout: kWaitMs });
+      // The browser asks for an icon after the page has loaded.
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      const head = await page.evaluate(async () => {
+        const meta = (key) => document.querySelector(`meta[name="${key}"], meta[property="${key}"]`)
+          ?.getAttribute('content') ?? null;
+        const link = document.querySelector('link[rel~="icon"]');
+        let iconSize = null;
+        if (link) {
+          const image = new Image();
+          image.src = link.href;
+          await image.decode().then(() => { iconSize = `${image.naturalWidth}x${image.naturalHeight}`; },
+                                    () => {});
+        }
+        const keys = ['description', 'og:type', 'og:title', 'og:description', 'og:image',
+                      'twitter:card', 'twitter:title', 'twitter:description', 'twitter:image'];
+        return {
+          title: document.title, lang: document.documentElement.lang,
+          icon: link?.getAttribute('href') ?? null, iconSize,
+          meta: Object.fromEntries(keys.map((key) => [key, meta(key)])),
+          text: document.body.innerText,
+        };
+      });
+      const wrong = [];
+      const prefix = 'data:image/svg+xml,';
+      if (head.icon === null || !head.icon.startsWith(prefix)) {
+        wrong.push(`icon ${head.icon}`);
+      } else if (decodeURIComponent(head.icon.slice(prefix.length)) !== icon) {
+        wrong.push('the icon is not data/icons/affine-demo.svg');
+      } else if (head.iconSize === null) {
+        wrong.push('the icon does not load');
+      }
+      const { meta } = head;
+      if (!meta.description || meta.description.length < 40) {
+        wrong.push(`description ${JSON.stringify(meta.description)}`);
+      }
+      for (const key of ['og:description', 'twitter:description']) {
+        if (meta[key] !== meta.description) {
+          wrong.push(`${key} ${JSON.stringify(meta[key])}`);
+        }
+      }
+      for (const key of ['og:title', 'twitter:title']) {
+        if (meta[key] !== head.title) {
+          wrong.push(`${key} ${JSON.stringify(meta[key])}, the title ${JSON.stringify(head.title)}`);
+        }
+      }
+      if (meta['og:type'] !== 'website' || meta['twitter:card'] !== 'summary') {
+        wrong.push(`og:type ${meta['og:type']}, twitter:card ${meta['twitter:card']}`);
+      }
+      if (meta['og:image'] !== null || meta['twitter:image'] !== null) {
+        wrong.push('a picture for the preview');
+      }
+      if (head.lang !== 'en' || !meta.description || !head.text.includes(meta.description)) {
+        wrong.push('the page does not say in a line what it is');
+      }
+      if (asked.length !== 1 || asked[0] !== origins.http) {
+        wrong.push(`the browser asked for ${asked.join(', ')}`);
+      }
+      if (wrong.length > 0) {
+        throw new Error(wrong.join('; '));
+      }
+      return `icon ${head.iconSize}`;
+    } finally {
+      await page.close();
+    }
+  }));
+
+  // Two pictures opened one after the other: the one opened last is shown
+  // and named, however long the earlier one takes to decode (here half a
+  // second longer than it would).
+  tasks.push(check('file the picture opened last wins', async (name) => {
+    await playSession(name, browser, origins.file, after, t.nativePcx, {
+      before: async (page) => {
+        await page.evaluate(() => {
+          const decode = window.createImageBitmap;
+          window.slowDecodes = 0;
+          window.createImageBitmap = (...args) => new Promise((resolve, reject) => {
+            setTimeout(() => {
+              decode(...args).then(resolve, reject)
+                .finally(() => setTimeout(() => { window.slowDecodes += 1; }, 0));
+            }, 500);
+          });
+        });
+        await chooseFile(page, t.png);
+        await chooseFile(page, t.pcx);
+        await page.waitForFunction(() => window.slowDecodes === 1, { polling: 5, timeout: kWaitMs });
+        await waitIdle(page);
+        const status = await statusOf(page);
+        if (status.text !== `showing ${path.basename(t.pcx)} as my.pcx`) {
+          throw new Error(`the status line says "${status.text}"`);
+        }
+      },
+    });
+  }));
+
+  // Keys that come faster than the program takes them (here all in one
+  // go, while it beeps after a transfer) fill a keyboard's buffer, and the
+  // rest are dropped, as a keyboard drops them: the program gets the keys
+  // before the beep and the buffer's worth after, exactly those, and ends
+  // as the runner does with them.
+  const cycle = [['Right', 'ArrowRight'], ['Down', 'ArrowDown'], ['PgUp', 'PageUp'], ['Enter', 'Enter']];
+  const flood = [['Enter', 'Enter'], ['Enter', 'Enter']];
+  for (let i = 0; i < 200; ++i) {
+    flood.push(...cycle);
+  }
+  const opened = await openPage(browser, origins.file, false);
+  const bound = await opened.page.evaluate(() => AffineProtocol.kKeyBuffer);
+  await opened.page.close();
+  const kept = flood.slice(0, 2 + (bound ?? 0));
+  const nativeFlood = await nativeOf(`x ${kept.map(([token]) => token).join(' ')} snap Esc`,
+                                     t.options.pictureDir);
+  tasks.push(check('file a flood of keys fills the keyboard buffer and no more', async (name) => {
+    let counts;
+    await playSession(name, browser, origins.file, after, nativeFlood, {
+      before: async (page) => {
+        await typeAll(page, 'x');
+        counts = await page.evaluate((codes) => {
+          const target = document.activeElement ?? document.body;
+          for (const code of codes) {
+            target.dispatchEvent(new KeyboardEvent('keydown', { code, bubbles: true, cancelable: true }));
+            target.dispatchEvent(new KeyboardEvent('keyup', { code, bubbles: true }));
+          }
+          return { queued: window.affineDemo.keysQueued, dropped: window.affineDemo.keysDropped };
+        }, flood.map(([, code]) => code));
+        if (!(counts.queued <= bound) || counts.dropped !== flood.length - kept.length) {
+          throw new Error(`${counts.queued} keys queued and ${counts.dropped} dropped of ` +
+                          `${flood.length}, with a buffer of ${bound}`);
+        }
+      },
+    });
+    return `${counts.queued} queued, ${counts.dropped} dropped`;
+  }));
+
+  // Memory the program cannot give for a picture's bytes: the page says so
+  // and the program is left as it was. The PCX is copied in once, the PNG
+  // twice (the file, then its pixels).
+  for (const [file, failing] of [[t.pcx, 1], [t.png, 1], [t.png, 2]]) {
+    const label = `${path.extname(file).slice(1).toUpperCase()}, copy ${failing}`;
+    tasks.push(check(`file no memory for a picture: ${label}`, async (name) => {
+      let said;
+      await playSession(name, browser, origins.file, after, t.nativeTitle, {
+        before: async (page) => {
+          await page.evaluate((fail) => {
+            const malloc = Module._malloc;
+            let calls = 0;
+            window.restoreMalloc = () => { Module._malloc = malloc; };
+            Module._malloc = (size) => (++calls === fail ? 0 : malloc(size));
+          }, failing);
+          said = await refusedThroughChooser(page, file);
+          await page.evaluate(() => window.restoreMalloc());
+          if (said !== 'not enough memory for the picture' || !(await statusOf(page)).error) {
+            throw new Error(`the page says "${said}"`);
+          }
+        },
+      });
+      return said;
+    }));
   }
 }
 
@@ -917,39 +1243,49 @@ async function main() {
     }));
 
     // Fullscreen on with the button, off with Alt+Enter, which the program
-    // never sees; the screen fills the bigger stage.
+    // never sees; the screen fills the bigger stage. In a window of its
+    // own: a browser lets only the tab in front of its window go
+    // fullscreen, and the other checks open tabs meanwhile.
     const nativeFull = await nativeOf('x snap Esc', options.pictureDir);
     tasks.push(check('file Fullscreen button and Alt+Enter', async (name) => {
       let sizes = '';
-      await playSession(name, chromium.browser, origins.file, parseKeyScript('x snap Esc'),
-                        nativeFull, {
-        before: async (page) => {
-          const stageHeight = () => page.$eval('#stage', (e) => e.clientHeight);
-          const before = await stageHeight();
-          await page.click('#fullscreen');
-          await page.waitForFunction(() => document.fullscreenElement === document.documentElement,
-                                     { polling: 5, timeout: kWaitMs });
-          if (await page.$eval('#bar', (e) => e.checkVisibility())) {
-            throw new Error('the bar still shows in fullscreen');
-          }
-          const full = await stageHeight();
-          if (full <= before) {
-            throw new Error(`the stage is ${full} px high in fullscreen, ${before} px before`);
-          }
-          sizes = await checkView(page, 1);
-          await page.keyboard.down('Alt');
-          await page.keyboard.press('Enter');
-          await page.keyboard.up('Alt');
-          await page.waitForFunction(() => document.fullscreenElement === null,
-                                     { polling: 5, timeout: kWaitMs });
-          const state = await waitIdle(page);
-          if (state !== 'waiting') {
-            throw new Error(`Alt+Enter reached the program: state ${state}`);
-          }
-        },
-      });
+      const context = await chromium.browser.createBrowserContext();
+      try {
+        await playSession(name, context, origins.file, parseKeyScript('x snap Esc'),
+                          nativeFull, {
+          before: async (page) => {
+            const stageHeight = () => page.$eval('#stage', (e) => e.clientHeight);
+            const before = await stageHeight();
+            await page.click('#fullscreen');
+            await page.waitForFunction(
+              () => document.fullscreenElement === document.documentElement,
+              { polling: 5, timeout: kWaitMs });
+            if (await page.$eval('#bar', (e) => e.checkVisibility())) {
+              throw new Error('the bar still shows in fullscreen');
+            }
+            const full = await stageHeight();
+            if (full <= before) {
+              throw new Error(`the stage is ${full} px high in fullscreen, ${before} px before`);
+            }
+            sizes = await checkView(page, 1);
+            await page.keyboard.down('Alt');
+            await page.keyboard.press('Enter');
+            await page.keyboard.up('Alt');
+            await page.waitForFunction(() => document.fullscreenElement === null,
+                                       { polling: 5, timeout: kWaitMs });
+            const state = await waitIdle(page);
+            if (state !== 'waiting') {
+              throw new Error(`Alt+Enter reached the program: state ${state}`);
+            }
+          },
+        });
+      } finally {
+        await context.close();
+      }
       return `fullscreen: ${sizes}`;
     }));
+    await newUserChecks({ options, browser: chromium.browser, origins, check, tasks, nativeOf,
+                          typeAll, png, pcx, pcxDir, nativePcx, nativeTitle });
     await pool(tasks, options.jobs);
   } finally {
     await chromium.close();

@@ -51,7 +51,7 @@ bool Serve(std::span<const uint8_t> pcx) {
     if (std::fclose(out) != 0 || !written) {
         return false;
     }
-    Host().QueueKey(*machine::KeystrokeOf(machine::Key::Space, {}), 0);
+    Host().QueuePageKey(*machine::KeystrokeOf(machine::Key::Space, {}));
     return true;
 }
 
@@ -82,7 +82,8 @@ const char* Say(std::string text) {
 extern "C" {
 
 // A key press from the page: 1 when the program takes it (the page then
-// keeps the browser from acting on it as well). modifiers: kModifier bits;
+// keeps the browser from acting on it as well), even when the keyboard
+// buffer is full and drops it, as a keyboard would. modifiers: kModifier bits;
 // shift_flags: the Shift keys held as it went down (kLeftShift, kRightShift).
 EMSCRIPTEN_KEEPALIVE int WebKeyDown(const char* code, int modifiers, int shift_flags) {
     const host::web::KeyAction action = host::web::KeyActionOf(code, modifiers);
@@ -100,6 +101,12 @@ EMSCRIPTEN_KEEPALIVE int WebKeyDown(const char* code, int modifiers, int shift_f
 
 EMSCRIPTEN_KEEPALIVE int WebKeysQueued() {
     return Host().KeysQueued();
+}
+
+// The keys dropped since the page opened: typed while the buffer
+// (kKeyBuffer keys) was full.
+EMSCRIPTEN_KEEPALIVE int WebKeysDropped() {
+    return Host().KeysDropped();
 }
 
 // A file the user opened, its bytes: kFileServed when it is a PCX file,

@@ -20,6 +20,9 @@
     /* web_shift_flags). */                                                         \
     X(kLeftShift, machine::kLeftShiftFlag)                                          \
     X(kRightShift, machine::kRightShiftFlag)                                        \
+    /* The most keys the host holds for the program, as the PC's keyboard */        \
+    /* buffer holds 15; a key beyond is dropped (WebKeysDropped counts them). */    \
+    X(kKeyBuffer, 15)                                                               \
     /* web_wait_for_key's timeout when only the page wakes the program. */          \
     X(kNoTimeout, -1)                                                               \
     /* web_present's pixels: red, green, blue, alpha. */                            \

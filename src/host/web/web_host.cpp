@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -16,11 +17,11 @@
 
 namespace host::web {
 
-WebHost::WebHost() : start_ms_(emscripten_get_now()) {}
+WebHost::WebHost() : queue_(protocol::kKeyBuffer), start_ms_(emscripten_get_now()) {}
 
 void WebHost::Start(machine::Machine& machine) {
     machine_ = &machine;
-    queue_.clear();
+    queue_.Clear();
     break_queued_ = false;
     handled_flags_ = 0;
     running_ = true;
@@ -36,7 +37,13 @@ void WebHost::Finish() {
 
 void WebHost::QueueKey(machine::Keystroke key, uint8_t shift_flags) {
     if (running_) {
-        queue_.push_back({key, shift_flags});
+        queue_.Push({key, shift_flags});
+    }
+}
+
+void WebHost::QueuePageKey(machine::Keystroke key) {
+    if (running_) {
+        queue_.PushAlways({key, 0});
     }
 }
 
@@ -99,15 +106,13 @@ void WebHost::WaitForInput(machine::HostView& machine) {
             // A break acts at the program's next key read, ahead of keys
             // still queued, as the BIOS's Ctrl+Break does.
             break_queued_ = false;
-            queue_.clear();
+            queue_.Clear();
             machine.RequestBreak();
             return;
         }
-        if (!queue_.empty()) {
-            const QueuedKey next = queue_.front();
-            queue_.pop_front();
-            handled_flags_ = next.ShiftFlags;
-            machine.PushKey(next.Key);
+        if (const std::optional<QueuedKey> next = queue_.Pop()) {
+            handled_flags_ = next->ShiftFlags;
+            machine.PushKey(next->Key);
             awake_since_ms_ = emscripten_get_now();
             return;
         }

@@ -16,7 +16,9 @@
 // order, and go to the machine one at a time, so the host always knows
 // which key the program is handling: the Shift held when that key went
 // down (on the keyboard or on the screen) counts while it is handled, as
-// well as the Shift held at the moment the program asks.
+// well as the Shift held at the moment the program asks. The queue holds
+// as many keys as a PC's keyboard buffer (key_queue.hpp) and drops what
+// comes beyond, as the PC does.
 //
 // The page's JavaScript side (page/library.js, the calls of
 // page_calls.hpp) draws, sounds and sleeps; the page's scripts (page/)
@@ -25,10 +27,10 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string_view>
 #include <vector>
 
+#include "host/web/key_queue.hpp"
 #include "machine/host.hpp"
 #include "machine/host_view.hpp"
 #include "machine/keyboard.hpp"
@@ -50,10 +52,14 @@ class WebHost : public machine::Host {
     void WriteConsole(std::string_view text) override;
 
     // The page's side. shift_flags: the Shift keys held as the key went
-    // down (BIOS shift-flag bits).
+    // down (BIOS shift-flag bits). A key typed is dropped when the buffer
+    // is full; a key of the page's own (QueuePageKey: the Space that
+    // shows a picture just opened) never is.
     void QueueKey(machine::Keystroke key, uint8_t shift_flags);
+    void QueuePageKey(machine::Keystroke key);
     void QueueBreak();
-    int KeysQueued() const { return static_cast<int>(queue_.size()); }
+    int KeysQueued() const { return queue_.Size(); }
+    int KeysDropped() const { return queue_.Dropped(); }
 
     // A run on machine begins; it has ended (a tone still sounding is
     // closed, the final screen drawn).
@@ -64,16 +70,11 @@ class WebHost : public machine::Host {
     const machine::Screen& Screenshot();
 
   private:
-    struct QueuedKey {
-        machine::Keystroke Key;
-        uint8_t ShiftFlags;
-    };
-
     void Present(const machine::HostView& machine);
     void EndTone();
 
     machine::Machine* machine_ = nullptr;  // the one running, for screenshots
-    std::deque<QueuedKey> queue_;
+    KeyQueue queue_;
     bool break_queued_ = false;
     uint8_t handled_flags_ = 0;  // the Shift held as the key being handled went down
     bool running_ = false;

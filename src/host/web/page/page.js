@@ -17,12 +17,14 @@ var AffinePage = (function () {
 
   const endedBox = document.getElementById('ended');
   let screenshots = 0;
+  let wrote = '';  // what the run wrote to its console (a run-time error's message)
 
   function screenshotPng() {
     return AffinePng.palettePng(AffineProgram.screenshot());
   }
 
-  AffineState.provide({ keysQueued: AffineProgram.keysQueued, screenshotPng: screenshotPng,
+  AffineState.provide({ keysQueued: AffineProgram.keysQueued,
+                        keysDropped: AffineProgram.keysDropped, screenshotPng: screenshotPng,
                         warmUp: AffineProgram.warmUp });
 
   // Once the title screen shows, the page's idle time makes the audio and
@@ -33,10 +35,20 @@ var AffinePage = (function () {
     AffineProgram.warmUpWhenIdle();
   }
 
+  // The status line says so too, whatever it said of the run (the picture
+  // it showed), after what the program wrote.
   function ended(exitCode) {
     AffineState.set('ended:' + exitCode);
     document.getElementById('exit-status').textContent = String(exitCode);
     endedBox.hidden = false;
+    const end = 'the program has ended with exit status ' + exitCode;
+    AffineState.say(wrote ? wrote + '; ' + end : end, wrote !== '');
+  }
+
+  function consoleText(text) {
+    console.log(text);
+    wrote = (wrote + text).trim();
+    AffineState.say(wrote, true);
   }
 
   function restart() {
@@ -44,12 +56,13 @@ var AffinePage = (function () {
       return;
     }
     endedBox.hidden = true;
+    wrote = '';
+    AffineState.say('');
     AffineProgram.restart();
   }
   document.getElementById('restart').addEventListener('click', restart);
 
-  document.getElementById('screenshot').addEventListener('click', async function (event) {
-    event.currentTarget.blur();
+  document.getElementById('screenshot').addEventListener('click', async function () {
     if (!AffineProgram.ready()) {
       return;
     }
@@ -78,7 +91,7 @@ var AffinePage = (function () {
     toneStart: AffineAudio.toneStart,
     toneLength: AffineAudio.toneLength,
     toneEnd: AffineAudio.toneEnd,
-    console: function (text) { console.log(text); AffineState.say(text.trim(), true); },
+    console: consoleText,
     ended: ended,
   };
 })();

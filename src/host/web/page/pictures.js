@@ -5,7 +5,8 @@
 // that the program's memory follows the screen, not the picture; anything
 // else, and whatever the window would refuse, is refused with the window's
 // words. Shown at once, as if Space were pressed; the status line says how
-// far it is.
+// far it is. The picture opened last wins: an earlier one still being
+// read, decoded or converted is dropped, unshown and unnamed.
 var AffinePictures = (function () {
   'use strict';
 
@@ -60,6 +61,10 @@ var AffinePictures = (function () {
         } catch (e) {
           throw new Error('the browser cannot read it as a picture');
         }
+        if (!current()) {
+          bitmap.close();
+          return null;
+        }
         workContext.drawImage(bitmap, 0, 0, size.width, size.height);
         bitmap.close();
       } else {
@@ -102,30 +107,30 @@ var AffinePictures = (function () {
     return true;
   }
 
-  let opening = 0;  // the picture being opened; a newer one takes over
+  let opened = 0;  // how many opens have begun: the last one's number
   async function open(file) {
     if (!AffineProgram.ready() || !file) {
       return;
     }
-    const mine = ++opening;
-    const current = function () { return opening === mine; };
+    const mine = ++opened;
+    const latest = function () { return mine === opened; };
     say('opening ' + file.name + '...');
     try {
       const bytes = new Uint8Array(await file.arrayBuffer());
-      if (!current()) {
+      if (!latest()) {
         return;
       }
-      const opened = AffineProgram.openFile(bytes);
-      if (opened.refused !== undefined) {
-        throw new Error(opened.refused);
+      const judged = AffineProgram.openFile(bytes);
+      if (judged.refused !== undefined) {
+        throw new Error(judged.refused);
       }
-      if (!opened.served) {
-        const work = await decode(file, opened.maxPixels, current);
+      if (!judged.served) {
+        const work = await decode(file, judged.maxPixels, latest);
         if (work === null) {
           return;
         }
         say('converting ' + file.name + '...');
-        const converted = await convert(work, file.name, current);
+        const converted = await convert(work, file.name, latest);
         work.width = 0;  // its pixels go now, not when collected
         if (!converted) {
           return;
@@ -134,7 +139,7 @@ var AffinePictures = (function () {
       say('showing ' + file.name + ' as my.pcx');
       AffineProgram.wake();
     } catch (e) {
-      if (current()) {
+      if (latest()) {
         say(file.name + ': ' + e.message, true);
       }
     }

@@ -121,6 +121,12 @@ var AffineProgram = (function () {
     return ready ? Module._WebKeysQueued() : 0;
   }
 
+  // Keys typed while the host's buffer was full (P.kKeyBuffer keys), and
+  // dropped as a keyboard drops them.
+  function keysDropped() {
+    return ready ? Module._WebKeysDropped() : 0;
+  }
+
   // ---- the screen as a screenshot shows it: { width, height, aspectX,
   // aspectY, palette, pixels }, as AffinePng takes it.
   function screenshot() {
@@ -139,11 +145,17 @@ var AffineProgram = (function () {
   }
 
   // ---- pictures
-  // Runs call(address) with bytes in the program's memory.
+  // Runs call(address) with bytes in the program's memory, or says that
+  // the memory is not there. Its lengths are 32-bit: a larger one would
+  // wrap to a small allocation.
   function withCopy(bytes, call) {
+    const noMemory = 'not enough memory for the picture';
+    if (bytes.length > 0x7fffffff) {
+      throw new Error(noMemory);
+    }
     const at = Module._malloc(Math.max(1, bytes.length));
     if (at === 0) {
-      throw new Error('not enough memory for the picture');
+      throw new Error(noMemory);
     }
     try {
       HEAPU8.set(bytes, at);
@@ -226,6 +238,7 @@ var AffineProgram = (function () {
     restart: restart,
     sendKey: sendKey,
     keysQueued: keysQueued,
+    keysDropped: keysDropped,
     screenshot: screenshot,
     openFile: openFile,
     checkSize: checkSize,

@@ -34,10 +34,12 @@ var AffineScreen = (function () {
   // pixel a block of the same size, then brought to it in one smooth step:
   // no column or row of the screen is dropped or doubled, so thin strokes
   // of letters survive any scale, and edges stay sharp.
+  // The stage's own size, not rounded to whole CSS pixels: a view rounded
+  // up would stick out of it.
   function layout() {
     const ratio = window.devicePixelRatio || 1;
-    const unit = Math.max(1, Math.floor(Math.min(stage.clientWidth * ratio / 4,
-                                                 stage.clientHeight * ratio / 3)));
+    const box = stage.getBoundingClientRect();
+    const unit = Math.max(1, Math.floor(Math.min(box.width * ratio / 4, box.height * ratio / 3)));
     if (view.width !== unit * 4 || view.height !== unit * 3) {
       view.width = unit * 4;
       view.height = unit * 3;
@@ -88,10 +90,7 @@ var AffineScreen = (function () {
       document.documentElement.requestFullscreen().catch(function () {});
     }
   }
-  document.getElementById('fullscreen').addEventListener('click', function (event) {
-    event.currentTarget.blur();
-    toggleFullscreen();
-  });
+  document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
 
   layout();
 

@@ -3,9 +3,10 @@
 //   key), 'ended:CODE' (the run has ended with that exit status);
 // - the status line (#status), an error in its own colour;
 // - window.affineDemo: the tones sounded ({ hz, ms }, in order), the keys
-//   still queued for the program, screenshotPng(), the screen as the
-//   Screenshot button saves it, and warmUp(), the warm-up run now (true
-//   when it ran: the program waited for a key).
+//   still queued for the program and those dropped because the queue was
+//   full, screenshotPng(), the screen as the Screenshot button saves it,
+//   and warmUp(), the warm-up run now (true when it ran: the program
+//   waited for a key).
 //
 //   AffineState.set(state), AffineState.say(text, isError),
 //   AffineState.toneSounded(hz, ms), AffineState.provide(sources)
@@ -18,6 +19,7 @@ var AffineState = (function () {
   // What the live figures come from, once the page's parts are there.
   let sources = {
     keysQueued: function () { return 0; },
+    keysDropped: function () { return 0; },
     screenshotPng: function () { return Promise.reject(new Error('no program yet')); },
     warmUp: function () { return false; },
   };
@@ -25,6 +27,7 @@ var AffineState = (function () {
   window.affineDemo = {
     tones: tones,
     get keysQueued() { return sources.keysQueued(); },
+    get keysDropped() { return sources.keysDropped(); },
     screenshotPng: function () { return sources.screenshotPng(); },
     warmUp: function () { return sources.warmUp(); },
   };
@@ -44,7 +47,7 @@ var AffineState = (function () {
     tones.push({ hz: hz, ms: ms });
   }
 
-  // sources: { keysQueued(), screenshotPng(), warmUp() }.
+  // sources: { keysQueued(), keysDropped(), screenshotPng(), warmUp() }.
   function provide(given) {
     sources = given;
   }
