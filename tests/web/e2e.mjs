@@ -808,23 +808,21 @@ async function newUserChecks(t) {
 
   // Two pictures opened one after the other: the one opened last is shown
   // and named, however long the earlier one takes to decode (here half a
-  // second longer than it would).
+  // second longer than it would, if the page goes on decoding it), once
+  // neither is still being opened.
   tasks.push(check('file the picture opened last wins', async (name) => {
     await playSession(name, browser, origins.file, after, t.nativePcx, {
       before: async (page) => {
         await page.evaluate(() => {
           const decode = window.createImageBitmap;
-          window.slowDecodes = 0;
           window.createImageBitmap = (...args) => new Promise((resolve, reject) => {
-            setTimeout(() => {
-              decode(...args).then(resolve, reject)
-                .finally(() => setTimeout(() => { window.slowDecodes += 1; }, 0));
-            }, 500);
+            setTimeout(() => { decode(...args).then(resolve, reject); }, 500);
           });
         });
         await chooseFile(page, t.png);
         await chooseFile(page, t.pcx);
-        await page.waitForFunction(() => window.slowDecodes === 1, { polling: 5, timeout: kWaitMs });
+        await page.waitForFunction(() => window.affineDemo.picturesOpening === 0,
+                                   { polling: 5, timeout: kWaitMs });
         await waitIdle(page);
         const status = await statusOf(page);
         if (status.text !== `showing ${path.basename(t.pcx)} as my.pcx`) {

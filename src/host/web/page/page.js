@@ -25,7 +25,7 @@ var AffinePage = (function () {
 
   AffineState.provide({ keysQueued: AffineProgram.keysQueued,
                         keysDropped: AffineProgram.keysDropped, screenshotPng: screenshotPng,
-                        warmUp: AffineProgram.warmUp });
+                        warmUp: AffineProgram.warmUp, picturesOpening: AffinePictures.opening });
 
   // Once the title screen shows, the page's idle time makes the audio and
   // warms the transfer up.

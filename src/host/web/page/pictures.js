@@ -108,12 +108,14 @@ var AffinePictures = (function () {
   }
 
   let opened = 0;  // how many opens have begun: the last one's number
+  let busy = 0;    // how many have not yet ended, shown, refused or dropped
   async function open(file) {
     if (!AffineProgram.ready() || !file) {
       return;
     }
     const mine = ++opened;
     const latest = function () { return mine === opened; };
+    busy += 1;
     say('opening ' + file.name + '...');
     try {
       const bytes = new Uint8Array(await file.arrayBuffer());
@@ -142,6 +144,8 @@ var AffinePictures = (function () {
       if (latest()) {
         say(file.name + ': ' + e.message, true);
       }
+    } finally {
+      busy -= 1;
     }
   }
 
@@ -163,5 +167,5 @@ var AffinePictures = (function () {
     open(event.dataTransfer.files[0]);
   });
 
-  return { open: open };
+  return { open: open, opening: function () { return busy; } };
 })();

@@ -5,8 +5,8 @@
 // - window.affineDemo: the tones sounded ({ hz, ms }, in order), the keys
 //   still queued for the program and those dropped because the queue was
 //   full, screenshotPng(), the screen as the Screenshot button saves it,
-//   and warmUp(), the warm-up run now (true when it ran: the program
-//   waited for a key).
+//   warmUp(), the warm-up run now (true when it ran: the program waited
+//   for a key), and the pictures still being opened.
 //
 //   AffineState.set(state), AffineState.say(text, isError),
 //   AffineState.toneSounded(hz, ms), AffineState.provide(sources)
@@ -22,6 +22,7 @@ var AffineState = (function () {
     keysDropped: function () { return 0; },
     screenshotPng: function () { return Promise.reject(new Error('no program yet')); },
     warmUp: function () { return false; },
+    picturesOpening: function () { return 0; },
   };
 
   window.affineDemo = {
@@ -30,6 +31,7 @@ var AffineState = (function () {
     get keysDropped() { return sources.keysDropped(); },
     screenshotPng: function () { return sources.screenshotPng(); },
     warmUp: function () { return sources.warmUp(); },
+    get picturesOpening() { return sources.picturesOpening(); },
   };
 
   function set(state) {
@@ -47,7 +49,8 @@ var AffineState = (function () {
     tones.push({ hz: hz, ms: ms });
   }
 
-  // sources: { keysQueued(), keysDropped(), screenshotPng(), warmUp() }.
+  // sources: { keysQueued(), keysDropped(), screenshotPng(), warmUp(),
+  // picturesOpening() }.
   function provide(given) {
     sources = given;
   }
