@@ -143,7 +143,7 @@ class Demo:
         pattern = re.compile(r"affine-demo: timing (\S+)")
         while True:
             events = [m.group(1) for m in map(pattern.match, self.lines()) if m]
-            keys = [k for k, e in enumerate(events) if e in ("key", "break")]
+            keys = [k for k, e in enumerate(events) if e in ("key", "break", "gesture")]
             if "idle" in events[(keys[-1] if keys else -1) + 1:] or self.process.poll() is not None:
                 return
             check(time.monotonic() < deadline, "affine-demo did not come back to waiting; it "
@@ -733,6 +733,122 @@ def case_modifiers(args, display, directory):
     finally:
         demo.kill()
 
+def gesture_tokens(demo):
+    """The keys the mouse's gestures gave so far, as key script tokens."""
+    pattern = re.compile(r"affine-demo: timing gesture [0-9.]+ (.*)$")
+    return [token for m in map(pattern.match, demo.lines()) if m for token in m.group(1).split()]
+
+
+def counted(tokens):
+    """Key script tokens counted out: {"Right": 3, ...}."""
+    counts = {}
+    for token in tokens:
+        name, _, times = token.partition("*")
+        counts[name] = counts.get(name, 0) + int(times or 1)
+    return counts
+
+
+def case_gestures(args, display, directory):
+    """The mouse moves, resizes and turns the frame and taps Enter, through
+    the program's own keys: the window's screenshot equals the headless
+    runner's after the keys its gestures gave, with a keyboard key among
+    them. A click on the title screen leaves it as any key does."""
+    import math
+    demo = Demo(args, display, directory)
+    keys = []
+
+    def new_tokens():
+        tokens = gesture_tokens(demo)[len([k for k in keys if not k.startswith("kbd:")]):]
+        keys.extend(tokens)
+        return tokens
+
+    def at(x, y):
+        """Window coordinates of a screen pixel (the window shows it twice)."""
+        return [str(round(x * SCALE)), str(round(y * SCALE))]
+
+    def drag(path):
+        demo.xdotool("mousemove", "--window", demo.window, *at(*path[0]))
+        demo.xdotool("mousedown", "1")
+        for point in path[1:]:
+            demo.xdotool("mousemove", "--window", demo.window, *at(*point))
+            time.sleep(0.03)
+        demo.xdotool("mouseup", "1")
+        time.sleep(0.1)
+        demo.wait_idle()
+        demo.settle()
+        return counted(new_tokens())
+
+    def click(x, y):
+        demo.xdotool("mousemove", "--window", demo.window, *at(x, y))
+        demo.xdotool("click", "1")
+        time.sleep(0.1)
+        demo.wait_idle()
+        demo.settle()
+        return new_tokens()
+
+    def line(a, b, steps=8):
+        return [(a[0] + (b[0] - a[0]) * k / steps, a[1] + (b[1] - a[1]) * k / steps)
+                for k in range(steps + 1)]
+
+    try:
+        check(click(320, 240) == ["x"], f"a click on the title screen gave {keys}")
+        # Inside the frame (0, 0, 100 x 100): a move by (123, 61).
+        moved = drag(line((50, 50), (173, 111)))
+        check(moved == {"Right": 25, "Down": 12}, f"the move gave {moved}")
+        # The far corner, now at (225, 160): out by (35, 40).
+        grown = drag(line((225, 160), (260, 200)))
+        check(grown == {"Shift+Right": 7, "Shift+Down": 8}, f"the corner gave {grown}")
+        # The left edge (x 125, 135 x 140) out by 30: wider, and P0 with it.
+        widened = drag(line((125, 130), (95, 130)))
+        check(widened == {"Shift+Right": 6, "Left": 6}, f"the left edge gave {widened}")
+        # The turn handle, 20 pixels out of the middle of the right edge:
+        # a quarter of a radian about P0 (95, 60), counter-clockwise.
+        handle = (95 + 165 + 20, 60 + 70)
+        radius = math.hypot(handle[0] - 95, handle[1] - 60)
+        start = math.atan2(-(handle[1] - 60), handle[0] - 95)
+        arc = [(95 + radius * math.cos(start + 0.03 * k), 60 - radius * math.sin(start + 0.03 * k))
+               for k in range(11)]
+        turned = drag(arc)
+        check(turned == {"PgUp": 5}, f"the turn handle gave {turned}")
+        # A tap fixes the source, the keyboard moves the frame, a drag and
+        # a tap copy the region.
+        check(click(150, 120) == ["Enter"], "a tap on the frame is not Enter")
+        demo.press(["Right"])
+        keys.append("kbd:Right")
+        drag(line((155, 120), (380, 300)))
+        check(click(380, 300) == ["Enter"], "a tap on the frame is not Enter")
+        check(any("PgUp" in k for k in keys) and sum("Shift+" in k for k in keys) >= 3,
+              f"keys {keys}")
+        shot = os.path.join(pictures_of(directory), "affine-demo-0001.png")
+        demo.press(["ctrl+F5"], counted=False)
+        demo.wait_until(lambda: any(line == "affine-demo: screenshot saved as " + shot
+                                    for line in demo.lines()), "the screenshot")
+        script = [k[4:] if k.startswith("kbd:") else k for k in keys]
+        print("keys:", " ".join(script))
+        png, _ = headless_snapshot(args, directory, script)
+        with open(shot, "rb") as f:
+            check(f.read() == png, "the screenshot differs from the headless runner's snapshot "
+                  "after the gestures' keys")
+        # The session's key log has them as ordinary keys: its saved script
+        # plays to the same screen.
+        saved = os.path.join(pictures_of(directory), "session0001.keys")
+        demo.press(["ctrl+s"], counted=False)
+        demo.wait_until(lambda: any(line.startswith("affine-demo: session saved as " + saved)
+                                    for line in demo.lines()), "the saved session")
+        with open(saved) as f:
+            logged = f.read()
+        out = os.path.join(directory, "logged")
+        result = subprocess.run([args.headless, "-C", directory, "--out", out, "--keys",
+                                 logged + " snap"], capture_output=True, text=True, timeout=60)
+        check(result.returncode == 2, f"the saved session: {result.returncode} {result.stderr}")
+        with open(os.path.join(out, "001.png"), "rb") as f:
+            check(f.read() == png, "the saved session plays to another screen:\n" + logged)
+        demo.press(["Escape"])
+        check_exit(demo, 0, "Esc")
+    finally:
+        demo.kill()
+
+
 def case_measure(args, display, directory):
     """Not a test: prints start-up time, key-to-present latency and CPU."""
     demo = Demo(args, display, directory)
@@ -786,6 +902,7 @@ CASES = {
     "screenshot": case_screenshot,
     "screenshot_fails": case_screenshot_fails,
     "drag_gone": case_drag_gone,
+    "gestures": case_gestures,
     "measure": case_measure,
 }
 

@@ -5,16 +5,22 @@
 // session pixel for pixel, and the exit status and tones must match its
 // trace. The page's own parts too: a picture dropped on it, pictures it
 // refuses as the window refuses them, the screen as shown at several window
-// sizes, the Screenshot button's downloads, Start again, Fullscreen.
+// sizes, the Screenshot button's downloads, Start again, Fullscreen. The
+// panel: at every wait of every script it holds the runner's --explain line,
+// and the canvas is the same with it shown and hidden; slow motion leaves
+// the canvas alone and ends on a key; the panel's place at a wide and a
+// narrow size.
 //
 //   node e2e.mjs --page PAGE --headless RUNNER --converter PCX_TOOL
 //                --picture-dir DIR [--jobs N] [--only REGEX] [--failures DIR]
+//                [--shots DIR]
 //                SCRIPT...
 //
 // DIR holds the my.pcx the page embeds, so that both sides show the same
 // picture. --only plays the checks whose names match; --failures keeps
 // the canvas and the snapshot of every snap that differs, as PNG files
-// (NAME-canvas.png, NAME-runner.png). Prints one line per check and "web: N passed, N failed" last;
+// (NAME-canvas.png, NAME-runner.png); --shots keeps screenshots of the page
+// with the panel, to look at. Prints one line per check and "web: N passed, N failed" last;
 // the exit status is 1 when a check failed.
 import { execFile } from 'node:child_process';
 import fs from 'node:fs';
@@ -27,6 +33,7 @@ import zlib from 'node:zlib';
 import { PNG } from 'pngjs';
 
 import { launchChromium } from './browser.mjs';
+import { gestureTasks } from './gestures.mjs';
 import { parseKeyScript } from './key_script.mjs';
 
 const run = promisify(execFile);
@@ -49,6 +56,7 @@ function parseArgs(argv) {
     else if (flag === '--jobs') options.jobs = Number(value());
     else if (flag === '--only') options.only = new RegExp(value());
     else if (flag === '--failures') options.failures = value();
+    else if (flag === '--shots') options.shots = value();
     else if (flag.startsWith('--')) throw new Error(`unknown option ${flag}`);
     else options.scripts.push(flag);
   }
@@ -65,9 +73,11 @@ function parseArgs(argv) {
 async function runNative(options, script, directory, work) {
   const out = path.join(work, 'native');
   const trace = path.join(work, 'trace');
+  const explain = path.join(work, 'explain');
   let code = 0;
   try {
-    await run(options.headless, ['--out', out, '--trace', trace, '-C', directory, script]);
+    await run(options.headless, ['--out', out, '--trace', trace, '--explain', explain,
+                                 '-C', directory, script]);
   } catch (e) {
     if (typeof e.code !== 'number') {
       throw e;
@@ -83,7 +93,9 @@ async function runNative(options, script, directory, work) {
   const tones = traced.split('\n')
     .map((line) => line.match(/^tone (\d+) (\d+)$/)).filter(Boolean)
     .map((m) => ({ hz: Number(m[1]), ms: Number(m[2]) }));
-  return { code, snaps, tones };
+  const explained = fs.existsSync(explain)
+    ? fs.readFileSync(explain, 'utf8').split('\n').filter((line) => line !== '') : [];
+  return { code, snaps, tones, explained };
 }
 
 // ---- the page
@@ -175,7 +187,10 @@ async function checkSnap(page, session, native) {
 }
 
 async function openPage(browser, url, touch, viewport = { width: 1000, height: 800 }) {
-  const page = await browser.newPage();
+  // Pages in tabs of one window take turns at being shown, and one not
+  // shown takes touches only at its rare frames, so that a tap there lasts
+  // long enough to be a held key: a touch page gets a window of its own.
+  const page = await browser.newPage(touch ? { type: 'window' } : undefined);
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   page.on('console', (m) => {
@@ -197,6 +212,63 @@ async function openPage(browser, url, touch, viewport = { width: 1000, height: 8
   await page.waitForFunction(() => document.body.dataset.state === 'waiting',
                              { polling: 5, timeout: kWaitMs });
   return { page, errors, loadMs: Date.now() - start };
+}
+
+// The panel shown or hidden, by its button, before any key: the pages of a
+// run share the panel's remembered choice, so each sets its own.
+async function setPanel(page, shown) {
+  const now = await page.$eval('#panel-toggle', (b) => b.getAttribute('aria-pressed') === 'true');
+  if (now !== shown) {
+    await page.click('#panel-toggle');
+  }
+  const visible = await page.$eval('#panel', (p) => p.checkVisibility());
+  if (visible !== shown) {
+    throw new Error(`the panel ${visible ? 'shows' : 'is hidden'} after its button`);
+  }
+}
+
+// The panel against the runner's --explain lines: one line for each wait,
+// the same text, and the numbers the panel shows last are those of the
+// runner's last line.
+async function checkPanel(page, native) {
+  const seen = await page.evaluate(() => ({
+    log: window.affineDemo.explained,
+    shown: document.getElementById('panel').dataset.explained,
+    numbers: [...document.querySelectorAll('#panel-content [data-value]')]
+      .map((e) => Number(e.getAttribute('data-value'))),
+    forward: [...document.querySelectorAll('#panel-content [data-map="forward"] [data-value]')]
+      .map((e) => Number(e.getAttribute('data-value'))),
+  }));
+  const want = native.explained;
+  if (seen.log.length !== want.length) {
+    throw new Error(`the panel had ${seen.log.length} waits, the runner explained ${want.length}`);
+  }
+  const wrong = seen.log.findIndex((line, i) => line !== want[i]);
+  if (wrong >= 0) {
+    throw new Error(`wait ${wrong + 1}: the panel had ${seen.log[wrong]}, the runner ${want[wrong]}`);
+  }
+  const last = want[want.length - 1];
+  if (last !== undefined && seen.shown !== last) {
+    throw new Error(`the panel shows ${seen.shown}, the runner's last line is ${last}`);
+  }
+  const state = last === undefined ? null : JSON.parse(last);
+  if (state?.map) {
+    const m = state.map;
+    const forward = [m.matrix[0][0], m.matrix[0][1], m.matrix[1][0], m.matrix[1][1],
+                     m.offset[0], m.offset[1]];
+    if (JSON.stringify(seen.forward) !== JSON.stringify(forward)) {
+      throw new Error(`the panel's matrix ${seen.forward}, the runner's ${forward}`);
+    }
+  }
+  if (state?.frame) {
+    const f = state.frame;
+    for (const v of [f.x, f.y, f.width, f.height, f.angle, f.sine, f.cosine]) {
+      if (!seen.numbers.includes(v)) {
+        throw new Error(`the panel does not show the frame's ${v}`);
+      }
+    }
+  }
+  return want.length;
 }
 
 // The page holds as many keys as a keyboard's buffer (AffineProtocol.
@@ -233,7 +305,8 @@ async function typeStep(page, step, breakKey = 'Pause') {
   }
 }
 
-// The same keys on the on-screen keyboard: its Shift holds for the next key.
+// The same keys on the on-screen keyboard: its Shift latches, a tap holds
+// it and the next lets it go, so it is tapped where the keys' Shift changes.
 const kTouchKeys = {
   ArrowLeft: 'Left', ArrowRight: 'Right', ArrowUp: 'Up', ArrowDown: 'Down', PageUp: 'PgUp',
   PageDown: 'PgDn', Enter: 'Enter', Space: 'Space', Escape: 'Esc', KeyX: 'AnyKey',
@@ -248,17 +321,35 @@ async function tapStep(page, step) {
     throw new Error(`${step.token} has no on-screen key`);
   }
   await roomForKey(page);
-  if (step.shift) {
-    await page.tap('#touch-keys [data-key="Shift"]');
+  const shift = '#touch-keys [data-key="Shift"]';
+  const held = (await page.$eval(shift, (e) => e.getAttribute('aria-pressed'))) === 'true';
+  if (held !== Boolean(step.shift)) {
+    await page.tap(shift);
   }
+  const sent = () => page.evaluate(() => AffineTouch.sent());
+  const before = await sent();
   await page.tap(`#touch-keys [data-key="${name}"]`);
+  const gave = (await sent()) - before;
+  if (gave > 1) {
+    // The page did as it should with a key held that long.
+    throw new LongTap(`a tap on ${name} lasted long enough to repeat (${gave} keys)`);
+  }
 }
+
+// A tap that a loaded machine stretched past the on-screen keys' repeat
+// delay; the session is played again.
+class LongTap extends Error {}
 
 async function showTouchKeys(page) {
   if (await page.$eval('#touch-keys', (keys) => keys.checkVisibility())) {
     throw new Error('the on-screen keys show before the page is touched');
   }
-  await page.touchscreen.tap(500, 200);
+  // Off the screen, where a tap is no key: the bar's edge, beside its buttons.
+  const bar = await page.$eval('#bar', (e) => {
+    const r = e.getBoundingClientRect();
+    return [r.left + 2, r.top + 2];
+  });
+  await page.touchscreen.tap(...bar);
   await page.waitForSelector('#touch-keys [data-key="AnyKey"]', { visible: true });
 }
 
@@ -270,11 +361,13 @@ async function ended(page) {
 // typed, or tapped on the on-screen keys (touch); before(page) acts first,
 // breakKey is the key pressed with Ctrl for Break.
 async function playSession(name, browser, url, steps, native,
-                           { touch = false, before, breakKey, viewport, eachKey } = {}) {
+                           { touch = false, before, breakKey, viewport, panel = true,
+                             eachKey } = {}) {
   const opened = await openPage(browser, url, touch, viewport);
   const { page } = opened;
   const session = { name, snaps: 0 };
   try {
+    await setPanel(page, panel);
     if (touch) {
       await showTouchKeys(page);
     }
@@ -307,7 +400,9 @@ async function playSession(name, browser, url, steps, native,
     if (opened.errors.length > 0) {
       throw new Error(`the page reported: ${opened.errors.join('; ')}`);
     }
-    return { loadMs: opened.loadMs, snaps: session.snaps, tones: tones.length };
+    // Hidden, the panel keeps no pixel counts, which the runner's lines have.
+    const waits = panel && !before ? await checkPanel(page, native) : 0;
+    return { loadMs: opened.loadMs, snaps: session.snaps, tones: tones.length, waits };
   } finally {
     await page.close();
   }
@@ -985,9 +1080,15 @@ async function main() {
       for (const [origin, url] of Object.entries(origins)) {
         tasks.push(check(`${origin} ${script}`, async (name) => {
           const r = await playSession(name, chromium.browser, url, steps, native);
-          return `${r.snaps} snaps, ${r.tones} tones, exit ${native.code}, loaded in ${r.loadMs} ms`;
+          return `${r.snaps} snaps, ${r.tones} tones, exit ${native.code}, ` +
+                 `${r.waits} waits explained, loaded in ${r.loadMs} ms`;
         }));
       }
+      tasks.push(check(`file ${script}, the panel hidden`, async (name) => {
+        const r = await playSession(name, chromium.browser, origins.file, steps, native,
+                                    { panel: false });
+        return `${r.snaps} snaps`;
+      }));
       // Keyboards without Pause break with Ctrl+ScrollLock.
       if (steps.some((step) => step.kind === 'break')) {
         tasks.push(check(`file ${script}, Break as Ctrl+ScrollLock`, async (name) => {
@@ -1006,8 +1107,18 @@ async function main() {
     for (const [origin, url] of Object.entries(origins)) {
       for (const touch of [true, false]) {
         tasks.push(check(`${origin} on-screen keys, ${touch ? 'tapped' : 'typed'}`, async (name) => {
-          const r = await playSession(name, chromium.browser, url, touchSteps, touchNative, { touch });
-          return `${r.snaps} snaps`;
+          for (let tries = 1; ; ++tries) {
+            try {
+              const r = await playSession(name, chromium.browser, url, touchSteps, touchNative,
+                                          { touch });
+              return `${r.snaps} snaps` + (tries > 1 ? ` (try ${tries})` : '');
+            } catch (e) {
+              if (!(e instanceof LongTap) || tries === 5) {
+                throw e;
+              }
+              console.log(`${name}: ${e.message}; playing it again`);
+            }
+          }
         }));
       }
     }
@@ -1036,6 +1147,153 @@ async function main() {
                                   warmNative);
       return `${r.snaps} snaps`;
     }));
+
+    // Slow motion: Ctrl+F8 after a transfer replays it over the view while
+    // the canvas stays the program's; the key that ends it goes on to the
+    // program, Ctrl+F8 itself never does (the waits match the runner's).
+    const slowScript = path.join(work, 'slow.keys');
+    fs.writeFileSync(slowScript, 'x Right*3 Shift+Down*2 PgUp*2 Enter Left*20 Up*4 PgDn Enter ' +
+                                 'snap Right snap Esc\n');
+    const slowNative = await runNative(options, slowScript, options.pictureDir, scratch());
+    tasks.push(check('http slow motion', async (name) => {
+      const steps = parseKeyScript(fs.readFileSync(slowScript, 'utf8'));
+      const cut = steps.findIndex((step) => step.kind === 'snap');
+      let progress = '';
+      const r = await playSession(name, chromium.browser, origins.http, steps.slice(cut + 1),
+                                  slowNative, {
+        before: async (page, session, native) => {
+          for (const step of steps.slice(0, cut)) {
+            await typeStep(page, step);
+          }
+          await checkSnap(page, session, native);
+          const ghost = await page.$eval('#overlay', (o) => Number(o.dataset.shapes));
+          if (!(ghost > 0)) {
+            throw new Error('no ghost over the screen just after the transfer');
+          }
+          await page.keyboard.down('Control');
+          await page.keyboard.press('F8');
+          await page.keyboard.up('Control');
+          await page.waitForFunction(() => {
+            const text = document.getElementById('panel-replay').textContent;
+            const m = text.match(/sample ([\d,]+) of ([\d,]+)/);
+            return m && Number(m[1].replace(/,/g, '')) > 0 &&
+                   Number(m[1].replace(/,/g, '')) < Number(m[2].replace(/,/g, ''));
+          }, { polling: 5, timeout: kWaitMs });
+          progress = await page.$eval('#panel-replay', (e) => e.textContent);
+          // Mid-replay the canvas is still the screen after the transfer.
+          const canvas = await readCanvas(page);
+          const wrong = difference(canvas, native.snaps[0]);
+          if (wrong) {
+            throw new Error(`the canvas during slow motion: ${wrong}`);
+          }
+          // The overlay shows the replay: part of the copy differs from the
+          // screen after the transfer.
+          const state = await page.evaluate(() => document.getElementById('overlay').dataset.replay);
+          if (state !== 'on') {
+            throw new Error('slow motion does not show');
+          }
+        },
+      });
+      return `${progress}; ${r.snaps} snaps`;
+    }));
+    tasks.push(check('file slow motion ends on a key', async (name) => {
+      const opened = await openPage(chromium.browser, origins.file, false);
+      const { page } = opened;
+      try {
+        await setPanel(page, true);
+        const steps = parseKeyScript(fs.readFileSync(slowScript, 'utf8'));
+        const cut = steps.findIndex((step) => step.kind === 'snap');
+        for (const step of steps.slice(0, cut)) {
+          await typeStep(page, step);
+        }
+        await waitIdle(page);
+        const slowStep = async () => {
+          await page.keyboard.down('Control');
+          await page.keyboard.press('F8');
+          await page.keyboard.up('Control');
+          await page.waitForFunction(() => document.getElementById('overlay').dataset.replay === 'on',
+                                     { polling: 5, timeout: kWaitMs });
+        };
+        await slowStep();
+        await page.keyboard.press('ArrowRight');
+        await waitIdle(page);
+        await page.waitForFunction(() => document.getElementById('overlay').dataset.replay === undefined,
+                                   { polling: 5, timeout: kWaitMs });
+        const canvas = await readCanvas(page);
+        const wrong = difference(canvas, slowNative.snaps[1]);
+        if (wrong) {
+          throw new Error(`the canvas after slow motion ended: ${wrong}`);
+        }
+        // The overlay stays clear of the program's screen: with the panel
+        // hidden, nothing at all is drawn over it.
+        await setPanel(page, false);
+        const drawn = await page.$eval('#overlay', (o) => {
+          const data = o.getContext('2d').getImageData(0, 0, o.width, o.height).data;
+          return data.some((v, i) => i % 4 === 3 && v !== 0);
+        });
+        if (drawn) {
+          throw new Error('the overlay draws with the panel hidden');
+        }
+        await setPanel(page, true);
+        await page.keyboard.press('Escape');
+        await waitIdle(page);
+        const log = await page.evaluate(() => window.affineDemo.explained);
+        if (JSON.stringify(log) !== JSON.stringify(slowNative.explained)) {
+          throw new Error(`${log.length} waits explained, the runner ${slowNative.explained.length}`);
+        }
+        if (opened.errors.length > 0) {
+          throw new Error(`the page reported: ${opened.errors.join('; ')}`);
+        }
+        return `${log.length} waits`;
+      } finally {
+        await page.close();
+      }
+    }));
+
+    // The panel beside the screen on a wide page, below it on a narrow one:
+    // nothing overlaps, and each size leaves a screenshot to look at.
+    for (const [what, viewport] of [['beside', { width: 1280, height: 800 }],
+                                    ['below', { width: 390, height: 844 }]]) {
+      tasks.push(check(`http panel ${what} at ${viewport.width}x${viewport.height}`, async () => {
+        const opened = await openPage(chromium.browser, origins.http, false, viewport);
+        const { page } = opened;
+        try {
+          await setPanel(page, true);
+          for (const step of parseKeyScript('x Right*3 Shift+Down*2 PgUp Enter Left*20')) {
+            await typeStep(page, step);
+          }
+          await waitIdle(page);
+          const boxes = await page.evaluate(() => Object.fromEntries(
+            ['view', 'panel', 'bar'].map((id) => {
+              const r = document.getElementById(id).getBoundingClientRect();
+              return [id, { left: r.left, top: r.top, right: r.right, bottom: r.bottom }];
+            })));
+          const overlap = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 &&
+                                    a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+          for (const [a, b] of [['view', 'panel'], ['view', 'bar'], ['panel', 'bar']]) {
+            if (overlap(boxes[a], boxes[b])) {
+              throw new Error(`#${a} ${JSON.stringify(boxes[a])} overlaps #${b} ${JSON.stringify(boxes[b])}`);
+            }
+          }
+          const { view, panel } = boxes;
+          const placed = what === 'beside' ? panel.left >= view.right - 0.5 : panel.top >= view.bottom - 0.5;
+          if (!placed) {
+            throw new Error(`the panel is not ${what} the screen: ${JSON.stringify(boxes)}`);
+          }
+          if (view.right - view.left < viewport.width * 0.4) {
+            throw new Error(`the screen is only ${view.right - view.left} px wide`);
+          }
+          if (options.shots) {
+            fs.mkdirSync(options.shots, { recursive: true });
+            await page.screenshot({ path: path.join(options.shots, `panel-${what}.png`) });
+          }
+          return `view ${Math.round(view.right - view.left)}x${Math.round(view.bottom - view.top)}, ` +
+                 `panel ${Math.round(panel.right - panel.left)}x${Math.round(panel.bottom - panel.top)}`;
+        } finally {
+          await page.close();
+        }
+      }));
+    }
 
     // Pictures through the chooser, against the runner with the converter's
     // PCX as my.pcx, where the page shows an opened picture as Space shows
@@ -1132,6 +1390,15 @@ async function main() {
         await opened.page.close();
       }
     }));
+
+    // Gestures on the screen and the on-screen keys held, latched and laid
+    // out on a phone.
+    const nativeKeys = (keys) => nativeOf(keys, options.pictureDir);
+    for (const url of Object.values(origins)) {
+      tasks.push(...gestureTasks({ check, browser: chromium.browser, url, nativeOf: nativeKeys,
+                                   openPage, waitIdle, checkSnap, showTouchKeys,
+                                   all: url === origins.file }));
+    }
 
     // Dropped on the page, a picture is shown as the chooser shows it.
     tasks.push(check('file picture dropped in a session: PNG', async (name) => {

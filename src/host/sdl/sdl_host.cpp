@@ -34,6 +34,8 @@ void LogTiming(bool on, const char* what, int detail = -1) {
     }
 }
 
+using gestures::FrameOf;
+
 }  // namespace
 
 double MonotonicSeconds() {
@@ -87,8 +89,11 @@ void SdlHost::SyncClock(machine::HostView& machine) {
 }
 
 void SdlHost::UpdateDecor() {
+    // The frame's handles, while the mouse is at the frame or holds it.
+    const control::Status status = control::CurrentStatus();
+    handles_ = pointer_.OverlayFor(FrameOf(status), status.InKeyLoop);
     if (!window_.PanelShown()) {
-        window_.SetOverlay({});
+        window_.SetOverlay(handles_.value_or(Overlay{}));
         return;
     }
     const int rows = window_.PanelRows();
@@ -114,7 +119,12 @@ void SdlHost::UpdateDecor() {
             LogTiming(true, "panel-us", static_cast<int>((MonotonicSeconds() - start) * 1e6));
         }
     }
-    window_.SetOverlay(slow_motion_.Active() ? slow_motion_.Marks() : GhostOverlay(explained_));
+    Overlay overlay = slow_motion_.Active() ? slow_motion_.Marks() : GhostOverlay(explained_);
+    if (handles_ && !slow_motion_.Active()) {
+        overlay.Lines.insert(overlay.Lines.end(), handles_->Lines.begin(), handles_->Lines.end());
+        overlay.Marks.insert(overlay.Marks.end(), handles_->Marks.begin(), handles_->Marks.end());
+    }
+    window_.SetOverlay(overlay);
 }
 
 void SdlHost::Present(machine::HostView& machine) {
@@ -168,7 +178,43 @@ void SdlHost::OpenAtStart(OpenedSession opened, std::string name) {
     open_at_start_name_ = std::move(name);
 }
 
+void SdlHost::TakePointer(const SDL_Event& event) {
+    const control::Status status = control::CurrentStatus();
+    pointer_.Take(event, window_, screen_, FrameOf(status), status.InKeyLoop);
+}
+
+bool SdlHost::DeliverGestureKey(machine::HostView& machine) {
+    if (gesture_keys_.empty() && pointer_.Pending()) {
+        // Every key handed over so far has been handled: the frame is the
+        // one the gesture goes on from.
+        const control::Status status = control::CurrentStatus();
+        const std::vector<gestures::ProgramKey> keys =
+            pointer_.Next(FrameOf(status), status.InKeyLoop);
+        if (!keys.empty() && options_.Timing) {
+            std::fprintf(stderr, "affine-demo: timing gesture %.6f %s\n", MonotonicSeconds(),
+                         gestures::ScriptOf(keys).c_str());
+        }
+        gesture_keys_.assign(keys.begin(), keys.end());
+    }
+    if (gesture_keys_.empty()) {
+        return false;
+    }
+    const gestures::KeyFacts& key = gestures::FactsOf(gesture_keys_.front());
+    gesture_keys_.pop_front();
+    const machine::Keystroke keystroke = *machine::KeystrokeOf(key.Key, {.Shift = key.Shift});
+    const uint8_t flags = key.Shift ? machine::kLeftShiftFlag : 0;
+    EndSlowMotion();
+    if (machine_ != nullptr) {
+        session_.Key(keystroke, flags);
+    }
+    machine.PushKey(keystroke);
+    gesture_shift_ = flags;
+    return true;
+}
+
 void SdlHost::WaitForInput(machine::HostView& machine) {
+    // The gesture key handed over last, if any, has been handled.
+    gesture_shift_.reset();
     if (replayed_) {
         // The title screen has gone: the played session takes over.
         control::RestoreProgramState(replayed_program_);
@@ -187,6 +233,10 @@ void SdlHost::WaitForInput(machine::HostView& machine) {
     panel_stale_ = true;
     for (;;) {
         SyncClock(machine);
+        if (DeliverGestureKey(machine)) {
+            idle_logged_ = false;
+            return;
+        }
         Present(machine);
         if (title_until_ticks_ != 0 && SDL_GetTicks64() >= title_until_ticks_) {
             title_until_ticks_ = 0;
@@ -216,6 +266,13 @@ void SdlHost::WaitForInput(machine::HostView& machine) {
         if (changed_) {
             continue;  // an undo, a redo or an opened session: shown first
         }
+        {
+            const control::Status status = control::CurrentStatus();
+            if (pointer_.Pending() ||
+                pointer_.OverlayFor(FrameOf(status), status.InKeyLoop) != handles_) {
+                continue;  // keys to work out, or handles to show or hide first
+            }
+        }
         audio_.Rest();
         if (!idle_logged_) {
             // Every key so far is handled and its picture shown.
@@ -240,6 +297,12 @@ bool SdlHost::HandleEvent(machine::HostView& machine, const SDL_Event& event) {
                 machine::EndProgram(0);
             }
             window_.HandleWindowEvent(event);
+            TakePointer(event);
+            return false;
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            TakePointer(event);
             return false;
         case SDL_KEYDOWN:
             return HandleKeyDown(machine, event.key);
@@ -552,7 +615,8 @@ void SdlHost::Screenshot(const machine::HostView& machine) {
 }
 
 uint8_t SdlHost::ShiftFlags() {
-    const uint8_t flags = LiveShiftFlags();
+    // A gesture's key holds its own Shift, and no other, while it is handled.
+    const uint8_t flags = gesture_shift_ ? *gesture_shift_ : LiveShiftFlags();
     if (machine_ != nullptr) {
         session_.ShiftAnswered(flags);
     }

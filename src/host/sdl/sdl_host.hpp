@@ -13,17 +13,24 @@
 // it; slow motion replays the last transfer in the window alone, and any key
 // ends it.
 //
+// The mouse's gestures on the frame (pointer.hpp) become the program's
+// own keys. They go into the machine's buffer as keyboard keys do, one at
+// a time, so that the Shift of a Shift+arrow holds while the program
+// handles that key; a burst of them is handed over before the next
+// present.
+//
 // The pieces, each in a header of its own and building on those before
 // it: owners for SDL's handles (sdl_owners.hpp), the key map (key_map.hpp),
 // the tone generator and the audio device (tone_generator.hpp, audio.hpp),
-// the window (window.hpp), the title's words (status_title.hpp), where
-// screenshots go and what they hold (screenshot.hpp), and the host that
-// joins them (this one).
+// the window (window.hpp), the mouse (pointer.hpp), the title's words
+// (status_title.hpp), where screenshots go and what they hold
+// (screenshot.hpp), and the host that joins them (this one).
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -33,7 +40,9 @@
 
 #include "host/explained.hpp"
 #include "host/explained_draw.hpp"
+#include "host/gestures.hpp"
 #include "host/sdl/audio.hpp"
+#include "host/sdl/pointer.hpp"
 #include "host/sdl/window.hpp"
 #include "host/session/replay.hpp"
 #include "host/session/session.hpp"
@@ -50,7 +59,9 @@ struct Options {
     // AFFINE_DEMO_SCALE: first size 640N x 480N, scaled by whole numbers;
     // 0 (default): by the desktop's size, sharp scaling.
     int WindowScale = 0;
-    bool Timing = false;  // AFFINE_DEMO_TIMING=1: timestamps (keys, presents, idle) on stderr
+    // AFFINE_DEMO_TIMING=1: timestamps (keys, presents, idle) on stderr, and
+    // the keys of each gesture as a key script.
+    bool Timing = false;
     // AFFINE_DEMO_PANEL: 1 shows the panel from the start, 0 not; unset
     // (-1, the default): when the window opens wide enough for it.
     int Panel = -1;
@@ -123,6 +134,9 @@ class SdlHost : public machine::Host {
     void ChangeSpeed(int by);
     // Any key but slow motion's own ends the replay.
     void EndSlowMotion();
+    void TakePointer(const SDL_Event& event);
+    // Hands the machine the next key of a gesture, if there is one.
+    bool DeliverGestureKey(machine::HostView& machine);
 
     Options options_;
     Window window_;  // SDL's video first: audio and events depend on it
@@ -154,6 +168,12 @@ class SdlHost : public machine::Host {
     int panel_rows_ = 0;
     std::vector<uint32_t> panel_pixels_;
     SlowMotion slow_motion_;
+    Pointer pointer_;
+    std::optional<Overlay> handles_;  // the frame's handles the window was last given
+    std::deque<gestures::ProgramKey> gesture_keys_;  // still to hand over
+    // The shift flags of the gesture key handed over last, while the
+    // program handles it; none: the keyboard's own.
+    std::optional<uint8_t> gesture_shift_;
 };
 
 }  // namespace host::sdl

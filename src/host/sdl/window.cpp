@@ -703,4 +703,22 @@ void Window::SetTitle(const char* title) {
     SDL_SetWindowTitle(window_.get(), title == nullptr ? kTitle : title);
 }
 
+Window::ScreenSpot Window::SpotOf(int window_x, int window_y, const machine::Screen& screen) const {
+    int output_width = 0;
+    int output_height = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &output_width, &output_height);
+    int window_width = 0;
+    int window_height = 0;
+    SDL_GetWindowSize(window_.get(), &window_width, &window_height);
+    // Mouse units to output pixels: more than one on a display that scales.
+    const double units_x = window_width > 0 ? static_cast<double>(output_width) / window_width : 1;
+    const double units_y =
+        window_height > 0 ? static_cast<double>(output_height) / window_height : 1;
+    const Placement place = PlaceIn(screen, LayOut(output_width, output_height, panel_).Screen);
+    const SDL_Rect& t = place.Target;
+    const double x = ((window_x + 0.5) * units_x - t.x) * screen.Width / t.w;
+    const double y = ((window_y + 0.5) * units_y - t.y) * screen.Height / t.h;
+    return {x, y, static_cast<double>(t.w) / screen.Width / units_x};
+}
+
 }  // namespace host::sdl

@@ -144,6 +144,16 @@ class Window {
     void SetOverlay(const Overlay& overlay);
     Uint32 Id() const { return SDL_GetWindowID(window_.get()); }
 
+    // Where a point of the window (SDL's mouse coordinates) falls on
+    // screen as the window shows it, in the screen's pixels (beyond its
+    // edges outside it), and how many mouse units one of its pixels spans.
+    struct ScreenSpot {
+        double X;
+        double Y;
+        double UnitsPerPixel;
+    };
+    ScreenSpot SpotOf(int window_x, int window_y, const machine::Screen& screen) const;
+
   private:
     // A picture composed at the window's output size, and what it shows.
     struct Composed {

@@ -2,11 +2,17 @@
 // again (the page offers a new run once one has ended), and answers the
 // page's calls: keys, touch keys, pictures, screenshots.
 //
+// It also keeps the explained state (host/explained.hpp) for the page's
+// panel: read at every key wait, as the headless runner's --explain reads
+// it, and handed to the page as the same JSON line; the ghost and slow
+// motion come from explained_draw, as the window's do.
+//
 // The picture is the file my.pcx in the program's directory, /picture in
 // the page's in-memory file system: the build embeds the demo picture
 // there, and a picture the user opens replaces it.
 #include <emscripten.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +23,9 @@
 #include <vector>
 
 #include "control/control.hpp"
+#include "host/explained.hpp"
+#include "host/explained_draw.hpp"
+#include "host/explained_text.hpp"
 #include "host/null_host.hpp"
 #include "host/web/key_map.hpp"
 #include "host/web/page_calls.hpp"
@@ -77,9 +86,139 @@ const char* Say(std::string text) {
     return Said().c_str();
 }
 
+// ---- the panel
+
+struct Panel {
+    host::Explainer Explainer;
+    host::ExplainedState State;
+    host::SlowMotion Replay;
+    bool Shown = true;
+    std::vector<double> Shapes;  // the last overlay handed to the page
+    std::vector<uint8_t> Rgba;   // the replay's picture
+};
+
+Panel& ThePanel() {
+    static Panel panel;
+    return panel;
+}
+
+void FollowTransfers() {
+    // The transfers' pixels and samples are kept only while the panel
+    // shows: slow motion replays transfers made with it on, as in the
+    // window; hidden, the frames and the map are still kept.
+    Panel& panel = ThePanel();
+    panel.Explainer.SetRecording(panel.Shown ? host::Explainer::Recording::Replay
+                                             : host::Explainer::Recording::Frames);
+}
+
+// At every key wait, before the host draws or sleeps.
+void Explain() {
+    Panel& panel = ThePanel();
+    panel.State = panel.Explainer.Update(control::CurrentStatus());
+    const std::string json = host::ExplainedJson(panel.State);
+    std::string lines;
+    for (const host::PanelLine& line : host::PanelLines(panel.State)) {
+        lines += static_cast<char>('0' + static_cast<int>(line.Ink));
+        lines += line.Text;
+        lines += '\n';
+    }
+    web_explained(json.data(), static_cast<int>(json.size()), lines.data(),
+                  static_cast<int>(lines.size()));
+}
+
+// An overlay as the page draws it: the number of lines and of marks, then
+// each line (from x, from y, to x, to y, colour, width, arrow) and each mark
+// (x, y, size, colour, filled), in screen pixels, colours 0xAARRGGBB.
+const double* Shapes(const host::Overlay& overlay) {
+    std::vector<double>& out = ThePanel().Shapes;
+    out.clear();
+    out.push_back(static_cast<double>(overlay.Lines.size()));
+    out.push_back(static_cast<double>(overlay.Marks.size()));
+    for (const host::OverlayLine& line : overlay.Lines) {
+        out.insert(out.end(),
+                   {line.From.X, line.From.Y, line.To.X, line.To.Y,
+                    static_cast<double>(line.Colour), line.Width, line.Arrow ? 1.0 : 0.0});
+    }
+    for (const host::OverlayMark& mark : overlay.Marks) {
+        out.insert(out.end(), {mark.At.X, mark.At.Y, mark.Size, static_cast<double>(mark.Colour),
+                               mark.Filled ? 1.0 : 0.0});
+    }
+    return out.data();
+}
+
 }  // namespace
 
 extern "C" {
+
+// The panel shown (1) or hidden (0): what the transfers keep of themselves.
+EMSCRIPTEN_KEEPALIVE void WebShowPanel(int shown) {
+    ThePanel().Shown = shown != 0;
+    FollowTransfers();
+}
+
+// The ghost for the last wait's state, as Shapes lays it out.
+EMSCRIPTEN_KEEPALIVE const double* WebGhost() {
+    return Shapes(host::GhostOverlay(ThePanel().State));
+}
+
+// Slow motion of the last transfer recorded with the panel shown: 1 when it
+// starts, 0 when there is none.
+EMSCRIPTEN_KEEPALIVE int WebSlowMotionStart(double now_ms) {
+    Panel& panel = ThePanel();
+    const host::TransferRecording* recording = panel.Explainer.LastRecording();
+    if (!panel.Shown || recording == nullptr) {
+        return 0;
+    }
+    panel.Replay.Start(*recording, static_cast<int64_t>(now_ms));
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE void WebSlowMotionStop() {
+    ThePanel().Replay.Stop();
+}
+
+// Speed 2^step; the step as it now is.
+EMSCRIPTEN_KEEPALIVE int WebSlowMotionSpeed(int by) {
+    host::SlowMotion& replay = ThePanel().Replay;
+    replay.SetSpeedStep(replay.SpeedStep() + by);
+    return replay.SpeedStep();
+}
+
+// Brings the replay to now_ms: 1 while it goes on, 0 once it is over.
+EMSCRIPTEN_KEEPALIVE int WebSlowMotionAdvance(double now_ms) {
+    return ThePanel().Replay.Advance(static_cast<int64_t>(now_ms)) ? 1 : 0;
+}
+
+// The replay's progress: samples done, samples in all, the speed step and
+// the samples a second at it.
+EMSCRIPTEN_KEEPALIVE const double* WebSlowMotionProgress() {
+    static std::array<double, 4> progress;
+    const host::SlowMotion& replay = ThePanel().Replay;
+    progress = {static_cast<double>(replay.SamplesDone()),
+                static_cast<double>(replay.SampleCount()), static_cast<double>(replay.SpeedStep()),
+                replay.SamplesPerSecond()};
+    return progress.data();
+}
+
+// The replay's picture, kRgbaBytes a pixel at the transfer screen's size.
+EMSCRIPTEN_KEEPALIVE const uint8_t* WebSlowMotionPicture() {
+    Panel& panel = ThePanel();
+    const machine::Screen& picture = panel.Replay.Picture();
+    panel.Rgba.resize(picture.Pixels.size() * protocol::kRgbaBytes);
+    for (size_t i = 0; i < picture.Pixels.size(); ++i) {
+        const auto& colour = picture.Palette[picture.Pixels[i] & 0x0F];
+        panel.Rgba[i * 4 + 0] = colour[0];
+        panel.Rgba[i * 4 + 1] = colour[1];
+        panel.Rgba[i * 4 + 2] = colour[2];
+        panel.Rgba[i * 4 + 3] = 0xFF;
+    }
+    return panel.Rgba.data();
+}
+
+// The latest samples marked and joined, as Shapes lays them out.
+EMSCRIPTEN_KEEPALIVE const double* WebSlowMotionMarks() {
+    return Shapes(ThePanel().Replay.Marks());
+}
 
 // A key press from the page: 1 when the program takes it (the page then
 // keeps the browser from acting on it as well), even when the keyboard
@@ -211,11 +350,42 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* WebScreenshot() {
     return out.data();
 }
 
+// Mouse, pen and touch on the screen, at (x, y) in the gestures' screen
+// pixels (kGestureScreenWidth x kGestureScreenHeight), grab: how near a
+// handle takes it there. kind: a kPointer value.
+EMSCRIPTEN_KEEPALIVE void WebPointer(int kind, int id, double x, double y, double grab) {
+    Host().TakePointer(kind, id, {x, y}, grab);
+}
+
+// A mouse over the screen with no button down: the pointer's shape there,
+// a kCursor value.
+EMSCRIPTEN_KEEPALIVE int WebHover(double x, double y, double grab) {
+    return Host().Hover({x, y}, grab);
+}
+
+// The frame's handles as the page draws them, laid out as the kHandles
+// values say.
+EMSCRIPTEN_KEEPALIVE const double* WebHandles() {
+    return Host().Handles().data();
+}
+
+// The keys the run's gestures gave so far, as a key script.
+EMSCRIPTEN_KEEPALIVE const char* WebGestureKeys() {
+    return Host().GestureScript().c_str();
+}
+
 }  // extern "C"
 
 int main() {
     host::web::WebHost& host = Host();
+    FollowTransfers();
+    control::WatchTransfers(&ThePanel().Explainer);
+    host.OnWait(Explain);
     for (;;) {
+        // Each run explains itself from its first wait.
+        ThePanel().Explainer = host::Explainer();
+        ThePanel().Replay.Stop();
+        FollowTransfers();
         machine::Machine machine(host, kPictureDirectory);
         control::ResetProgram();
         host.Start(machine);

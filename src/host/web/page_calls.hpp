@@ -25,6 +25,10 @@ void web_tone_length(int length_ms);
 void web_tone_end(int tone_hz, int length_ms);
 // Text the program writes to its console.
 void web_console(const char* text, int length);
+// The program waits for a key: its explained state as the --explain JSON
+// line, and the panel's lines, each its ink (a digit, PanelInk's value)
+// then its text in code page 866, ending in a line break.
+void web_explained(const char* json, int json_length, const char* panel, int panel_length);
 // The run has ended with exit_code.
 void web_ended(int exit_code);
 }

@@ -12,8 +12,10 @@
 #include <string>
 #include <utility>
 
+#include "control/control.hpp"
 #include "host/web/page_calls.hpp"
 #include "host/web/protocol.hpp"
+#include "machine/keyboard_layout.hpp"
 
 namespace host::web {
 
@@ -24,6 +26,9 @@ void WebHost::Start(machine::Machine& machine) {
     queue_.Clear();
     break_queued_ = false;
     handled_flags_ = 0;
+    handled_exact_ = false;
+    pointers_.Reset();
+    gesture_keys_.clear();
     running_ = true;
     shown_once_ = false;
 }
@@ -45,6 +50,22 @@ void WebHost::QueuePageKey(machine::Keystroke key) {
     if (running_) {
         queue_.PushAlways({key, 0});
     }
+}
+
+void WebHost::TakePointer(int kind, int id, gestures::Point at, double grab) {
+    if (running_) {
+        pointers_.Take(kind, id, at, grab);
+    }
+}
+
+int WebHost::Hover(gestures::Point at, double grab) {
+    const control::Status status = control::CurrentStatus();
+    return pointers_.Hover(gestures::FrameOf(status), running_ && status.InKeyLoop, at, grab);
+}
+
+const PagePointers::Handles& WebHost::Handles() {
+    const control::Status status = control::CurrentStatus();
+    return pointers_.HandlesOf(gestures::FrameOf(status), running_ && status.InKeyLoop);
 }
 
 void WebHost::QueueBreak() {
@@ -98,23 +119,46 @@ void WebHost::Present(const machine::HostView& machine) {
 }
 
 void WebHost::WaitForInput(machine::HostView& machine) {
+    if (on_wait_ != nullptr) {
+        on_wait_();
+    }
     for (;;) {
         // Pauses advance the machine's clock too; real time only moves it on.
         machine.AdvanceClockTo(static_cast<int64_t>(emscripten_get_now() - start_ms_));
+        if (!gesture_keys_.empty()) {
+            // A gesture's keys, one burst before the next present.
+            const gestures::KeyFacts& key = gestures::FactsOf(gesture_keys_.front());
+            gesture_keys_.pop_front();
+            handled_flags_ = key.Shift ? machine::kLeftShiftFlag : 0;
+            handled_exact_ = true;
+            machine.PushKey(*machine::KeystrokeOf(key.Key, {.Shift = key.Shift}));
+            return;
+        }
         Present(machine);
         if (break_queued_) {
             // A break acts at the program's next key read, ahead of keys
             // still queued, as the BIOS's Ctrl+Break does.
             break_queued_ = false;
             queue_.Clear();
+            gesture_keys_.clear();
             machine.RequestBreak();
             return;
         }
         if (const std::optional<QueuedKey> next = queue_.Pop()) {
             handled_flags_ = next->ShiftFlags;
+            handled_exact_ = false;
             machine.PushKey(next->Key);
             awake_since_ms_ = emscripten_get_now();
             return;
+        }
+        if (pointers_.Pending()) {
+            // Every key so far has been handled: the frame is the one the
+            // gesture goes on from.
+            const control::Status status = control::CurrentStatus();
+            const std::vector<gestures::ProgramKey> keys =
+                pointers_.Next(gestures::FrameOf(status), status.InKeyLoop);
+            gesture_keys_.assign(keys.begin(), keys.end());
+            continue;
         }
         // Sleeps until the page queues something or the screen changes.
         const int64_t next_ms = machine.NextChangeMs();
@@ -125,6 +169,9 @@ void WebHost::WaitForInput(machine::HostView& machine) {
 }
 
 uint8_t WebHost::ShiftFlags() {
+    if (handled_exact_) {
+        return handled_flags_;
+    }
     // The keys' state as it is now, and the Shift that came with the key
     // being handled (it may have been let go while the key waited).
     return static_cast<uint8_t>(web_shift_flags() | handled_flags_);

@@ -27,10 +27,14 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/gestures.hpp"
 #include "host/web/key_queue.hpp"
+#include "host/web/page_pointers.hpp"
 #include "machine/host.hpp"
 #include "machine/host_view.hpp"
 #include "machine/keyboard.hpp"
@@ -58,8 +62,28 @@ class WebHost : public machine::Host {
     void QueueKey(machine::Keystroke key, uint8_t shift_flags);
     void QueuePageKey(machine::Keystroke key);
     void QueueBreak();
-    int KeysQueued() const { return queue_.Size(); }
+    // Keys, a gesture's included, and pointer events that may give keys,
+    // still to hand over.
+    int KeysQueued() const {
+        return queue_.Size() + static_cast<int>(gesture_keys_.size()) +
+               (pointers_.Pending() ? 1 : 0);
+    }
     int KeysDropped() const { return queue_.Dropped(); }
+
+    // Mouse, pen and touch on the screen (kind: protocol.hpp's kPointer
+    // values; at: in the gestures' screen pixels): their gestures become
+    // keys, worked out when every key before has been handled, from the
+    // frame as the program holds it then, and handed over one at a time
+    // before the next present, however many (they are the program's steps
+    // toward the pointer, not keys typed ahead). Ignored between runs.
+    void TakePointer(int kind, int id, gestures::Point at, double grab);
+    // A mouse over the screen with no button down: the pointer's shape
+    // there (a kCursor value).
+    int Hover(gestures::Point at, double grab);
+    // The handles for the page to draw, as protocol.hpp's kHandles say.
+    const PagePointers::Handles& Handles();
+    // The keys the gestures of this run gave, as a key script.
+    const std::string& GestureScript() const { return pointers_.Script(); }
 
     // A run on machine begins; it has ended (a tone still sounding is
     // closed, the final screen drawn).
@@ -69,14 +93,24 @@ class WebHost : public machine::Host {
     // The screen as a screenshot shows it (blinking text visible).
     const machine::Screen& Screenshot();
 
+    // Called once each time the program waits for a key, before the wait
+    // draws or sleeps: the page's panel reads the program's state there.
+    void OnWait(void (*hook)()) { on_wait_ = hook; }
+
   private:
     void Present(const machine::HostView& machine);
     void EndTone();
 
     machine::Machine* machine_ = nullptr;  // the one running, for screenshots
+    void (*on_wait_)() = nullptr;
     KeyQueue queue_;
     bool break_queued_ = false;
     uint8_t handled_flags_ = 0;  // the Shift held as the key being handled went down
+    // The key being handled is a gesture's: its Shift, and no other, counts
+    // (a Shift held on the keyboard does not make a move a resize).
+    bool handled_exact_ = false;
+    PagePointers pointers_;
+    std::deque<gestures::ProgramKey> gesture_keys_;
     bool running_ = false;
     double start_ms_ = 0;
     machine::Screen screen_;

@@ -38,6 +38,10 @@ mergeInto(LibraryManager.library, {
   web_console: function (text, length) {
     AffinePage.console(UTF8ToString(text, length));
   },
+  web_explained: function (json, json_length, panel, panel_length) {
+    AffinePage.explained(HEAPU8.slice(json, json + json_length),
+                         HEAPU8.slice(panel, panel + panel_length));
+  },
   web_ended: function (exit_code) {
     AffinePage.ended(exit_code);
   },

@@ -5,6 +5,7 @@
 //   state.js     what the page shows of its state, and what tests read
 //   program.js   the program's calls and its sleeps
 //   screen.js    the screen on the canvas, scaled to fit; fullscreen
+//   panel.js     the panel, the ghost and slow motion
 //   audio.js     the beep
 //   keys.js      keys from the keyboard
 //   touch.js     the on-screen keys
@@ -92,6 +93,7 @@ var AffinePage = (function () {
     toneLength: AffineAudio.toneLength,
     toneEnd: AffineAudio.toneEnd,
     console: consoleText,
+    explained: AffinePanel.update,
     ended: ended,
   };
 })();
