@@ -7,9 +7,11 @@
 //
 //   node bench/page_bench.mjs --page PAGE [--native BENCH_TRANSFER] [--photo JPEG]
 //                             [--runs N] [--only transfer|load|photo] [--query QUERY]
+//                             [--hide-panel]
 //
 // --query adds ?QUERY to the page's address (warm-up=no: without the
-// warm-up).
+// warm-up); --hide-panel hides the page's panel (which records every
+// transfer's pixels while it shows) before the timed keys.
 // Each case runs N times (7 unless given), each in a fresh page (the
 // photo: in a fresh browser, so that the renderer's peak memory is the
 // photo's), and prints its median:
@@ -45,6 +47,7 @@ function parseArgs(argv) {
       case '--runs': options.runs = Number(value()); break;
       case '--only': options.only = value(); break;
       case '--query': options.query = value(); break;
+      case '--hide-panel': options.hidePanel = true; break;
       default: throw new Error(`unknown argument ${argv[i]}`);
     }
   }
@@ -96,6 +99,8 @@ function idle() {
   return state === 'waiting' && window.affineDemo.keysQueued === 0;
 }
 
+let hidePanel = false;
+
 async function openPage(browser, url) {
   const page = await browser.newPage();
   await page.setViewport({ width: 1000, height: 800 });
@@ -104,6 +109,10 @@ async function openPage(browser, url) {
   await page.evaluateOnNewDocument(probe);
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForFunction(idle, { polling: 5, timeout: 60000 });
+  const toggle = hidePanel ? await page.$('#panel-toggle') : null;
+  if (toggle && await toggle.evaluate((b) => b.getAttribute('aria-pressed') === 'true')) {
+    await toggle.click();
+  }
   return page;
 }
 
@@ -313,6 +322,7 @@ function servePage(file) {
 
 async function main() {
   const options = parseArgs(process.argv.slice(2));
+  hidePanel = options.hidePanel === true;
   const server = await servePage(options.page);
   const url = `http://127.0.0.1:${server.address().port}/affine-demo.html` +
               (options.query ? `?${options.query}` : '');
