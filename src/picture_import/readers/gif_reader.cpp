@@ -97,8 +97,8 @@ Result<Image> DecodeGif(std::span<const std::uint8_t> bytes, Extent extent) {
         // The frame has a size of its own, which the screen's does not
         // bound: held to the same cap before a line of it is decoded.
         if (static_cast<long long>(frame.Width) > kMaxPixels / frame.Height) {
-            return Fail("the GIF's first frame is too large (" + std::to_string(frame.Width) +
-                          "x" + std::to_string(frame.Height) + ")");
+            return Fail("the GIF's first frame is too large (" + std::to_string(frame.Width) + "x" +
+                        std::to_string(frame.Height) + ")");
         }
         // A line of the frame, and as the builder takes it.
         if (Result<void> afforded = builder.Afford("GIF", 4LL * frame.Width, bytes.size());

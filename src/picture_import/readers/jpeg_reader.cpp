@@ -178,10 +178,10 @@ bool DecodeRows(jpeg_decompress_struct* info, ErrorManager* errors,
         }
         held += across * DCTSIZE * v * DCTSIZE * 3;
     }
-    *refused =
-        builder->Afford(jpeg_has_multiple_scans(info) ? "progressive JPEG" : "JPEG", held,
-                        bytes.size())
-            .Error();
+    *refused = builder
+                   ->Afford(jpeg_has_multiple_scans(info) ? "progressive JPEG" : "JPEG", held,
+                            bytes.size())
+                   .Error();
     if (!refused->empty()) {
         return false;
     }
