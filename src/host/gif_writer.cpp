@@ -59,9 +59,17 @@ void GifMovie::GifCloser::operator()(GifFileType* gif) const {
 }
 
 GifMovie::GifMovie(const std::filesystem::path& path) : path_(path) {
-    // Opened here rather than by giflib, which would make the file private
-    // to its owner whatever the umask allows.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Written under a temporary name (opened here rather than by giflib,
+    // which would make the file private to its owner whatever the umask
+    // allows) and put in place only once it is complete. giflib closes the
+    // descriptor it is given, so it gets one of its own.
+    result::Result<picture_import::PendingFile> file = picture_import::PendingFile::Create(path);
+    if (!file) {
+        status_ = result::Fail(file.Error());
+        return;
+    }
+    file_.emplace(std::move(*file));
+    const int fd = ::dup(file_->Descriptor());
     if (fd < 0) {
         status_ = result::Fail(path.string() + ": " + std::strerror(errno));
         return;
@@ -157,15 +165,10 @@ void GifMovie::WritePending(int64_t until_ms) {
     if (!have_pending_ || !status_) {
         return;
     }
-    GraphicsControlBlock control{};
-    control.DisposalMode = DISPOSE_DO_NOT;
-    control.UserInputFlag = false;
-    control.DelayTime = Centiseconds(until_ms) - Centiseconds(pending_.AtMs);
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
-    GifByteType extension[4];
-    EGifGCBToExtension(&control, extension);
-    if (EGifPutExtension(gif_.get(), GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_ERROR) {
-        Fail("a frame's delay could not be written");
+    // A frame's delay has 16 bits, 655.35 s at most: a longer wait goes on
+    // in frames that change nothing, a transparent pixel each.
+    const int delay_cs = Centiseconds(until_ms) - Centiseconds(pending_.AtMs);
+    if (!PutDelay(std::min(delay_cs, kMaxDelayCs), NO_TRANSPARENT_COLOR)) {
         return;
     }
     ColorMapObject* local = nullptr;
@@ -187,8 +190,34 @@ void GifMovie::WritePending(int64_t until_ms) {
     }
     if (!ok) {
         Fail("a frame could not be written");
+        return;
     }
     have_pending_ = false;
+    for (int rest = delay_cs - kMaxDelayCs; rest > 0; rest -= kMaxDelayCs) {
+        constexpr GifPixelType kSeeThrough = 0;
+        GifPixelType pixel = kSeeThrough;
+        if (!PutDelay(std::min(rest, kMaxDelayCs), kSeeThrough) ||
+            EGifPutImageDesc(gif_.get(), 0, 0, 1, 1, false, nullptr) == GIF_ERROR ||
+            EGifPutLine(gif_.get(), &pixel, 1) == GIF_ERROR) {
+            Fail("a frame could not be written");
+            return;
+        }
+    }
+}
+
+bool GifMovie::PutDelay(int delay_cs, int transparent) {
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.UserInputFlag = false;
+    control.DelayTime = delay_cs;
+    control.TransparentColor = transparent;
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    if (EGifPutExtension(gif_.get(), GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_ERROR) {
+        Fail("a frame's delay could not be written");
+        return false;
+    }
+    return true;
 }
 
 const result::Result<void>& GifMovie::Finish(int64_t end_ms) {
@@ -203,6 +232,10 @@ const result::Result<void>& GifMovie::Finish(int64_t end_ms) {
         status_ = result::Fail(path_.string() +
                                ": the file could not be completed: " + GifErrorString(error));
     }
+    if (status_) {
+        status_ = file_->Commit();
+    }
+    file_.reset();  // an incomplete movie goes with its temporary file
     return status_;
 }
 

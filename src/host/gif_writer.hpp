@@ -15,9 +15,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "machine/screen.hpp"
+#include "picture_import/picture_import.hpp"
 #include "result/result.hpp"
 
 struct GifFileType;  // giflib's, kept out of the header
@@ -34,7 +36,9 @@ machine::Screen MovieFrame(const machine::Screen& screen);
 
 class GifMovie {
   public:
-    // Opens path for writing; Status() tells why when it could not.
+    // Opens path for writing (a temporary file beside it, which Finish puts
+    // in place once the movie is complete and which is removed otherwise);
+    // Status() tells why when it could not.
     explicit GifMovie(const std::filesystem::path& path);
     ~GifMovie();
     GifMovie(const GifMovie&) = delete;
@@ -64,9 +68,14 @@ class GifMovie {
 
     void Begin(const machine::Screen& first);
     void WritePending(int64_t until_ms);
+    // A frame's graphics control: its delay, and its transparent colour (or
+    // NO_TRANSPARENT_COLOR).
+    bool PutDelay(int delay_cs, int transparent);
+    static constexpr int kMaxDelayCs = 65535;
     void Fail(const char* what);
 
     std::filesystem::path path_;
+    std::optional<picture_import::PendingFile> file_;  // the movie until it is complete
     result::Result<void> status_;
     std::unique_ptr<GifFileType, GifCloser> gif_;
     bool finished_ = false;

@@ -33,19 +33,29 @@ class Host {
     virtual void SpeakerOff() = 0;
     virtual void Pause(int delay_ms) = 0;
 
-    // The program is busy and gives up the rest of its time slice
-    // (ReleaseTimeSlice): a host may show the screen and let its own events
-    // run meanwhile, but hands over no key and changes nothing of the
-    // machine. Nothing by default.
-    virtual void Busy(const HostView& /*machine*/) {}
-
     // Text the program writes to its console (the run-time error message).
     virtual void WriteConsole(std::string_view text);
+
+    // The program is busy between two waits for a key: reading its picture
+    // file, which may come slowly (the machine calls this before each piece
+    // of a read), or in a long computation that gives up its time slice
+    // between steps (ReleaseTimeSlice: a transfer does after each row). A
+    // host can still hear its user leave meanwhile: it may end the run
+    // (machine::EndProgram), as closing a window does; it may show the
+    // screen as it stands. It delivers no key and changes nothing of the
+    // machine. A host that needs nothing of the kind ignores it.
+    virtual void Busy() {}
 
     // The program opened a file that is neither served nor in directory, in
     // any case of its name; a host may tell its user.
     virtual void FileNotFound(std::string_view /*name*/,
                               const std::filesystem::path& /*directory*/) {}
+
+    // The program opened name and found path, which would not open (why: the
+    // system's reason, or what it is instead of a file); a host may tell its
+    // user, as of a file not found.
+    virtual void FileNotReadable(std::string_view /*name*/, const std::filesystem::path& /*path*/,
+                                 std::string_view /*why*/) {}
 };
 
 }  // namespace machine

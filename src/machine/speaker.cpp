@@ -1,4 +1,3 @@
-#include "machine/host_view.hpp"
 #include "machine/machine.hpp"
 #include "machine/pc.hpp"
 
@@ -19,8 +18,7 @@ void Delay(int delay_ms) {
 }
 
 void ReleaseTimeSlice() {
-    Machine& m = Current();
-    m.Host().Busy(HostView(m));
+    Current().Host().Busy();
 }
 
 }  // namespace machine

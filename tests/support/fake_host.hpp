@@ -42,7 +42,8 @@ class FakeHost : public machine::Host {
     std::vector<Tone> Tones;
     std::string Console;
     int Waits = 0;
-    // Called each time the program gives up its time slice.
+    // Called each time the program is busy (a piece of a read, a time
+    // slice given up).
     std::function<void()> OnBusy;
     int Busies = 0;
     static constexpr int kOutOfKeys = 99;
@@ -71,7 +72,7 @@ class FakeHost : public machine::Host {
         tone_hz_ = 0;
     }
     void Pause(int ms) override { tone_ms_ += ms; }
-    void Busy(const machine::HostView&) override {
+    void Busy() override {
         ++Busies;
         if (OnBusy) {
             OnBusy();

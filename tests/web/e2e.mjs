@@ -1549,6 +1549,228 @@ async function main() {
       }
       return `fullscreen: ${sizes}`;
     }));
+    // ---- sessions: undo and redo, saved, shared and opened again.
+    // The undo moments are the ones before each transfer (Enter with the
+    // source fixed): undo twice from after the second transfer goes back
+    // before the first, redo once to before the second.
+    const beforeFirst = 'x Right*6 Down*8 Shift+Right*4 Shift+Down*2 Enter Right*40 Down*36 ' +
+                        'PgUp*4 Shift+Right*10 Shift+Down*8';
+    const beforeSecond = `${beforeFirst} Enter PgDn*8 Enter Left*38 Down*8`;
+    const twoTransfers = `${beforeSecond} Enter`;
+    const nativeUndo = { snaps: [] };
+    for (const keys of [twoTransfers, beforeFirst, beforeSecond]) {
+      nativeUndo.snaps.push((await nativeOf(`${keys} snap`, options.pictureDir)).snaps[0]);
+    }
+    const nativeScreen = (snap) => ({ snaps: [snap] });
+    // The page's screen once idle against the runner playing text (and a snap).
+    // The script beside its pictures, if any (a saved session names them so).
+    const sameAsRunner = async (page, text, pictures) => {
+      const script = path.join(pictures ?? scratch(), 'played.keys');
+      fs.writeFileSync(script, `${text}\nsnap\n`);
+      const native = await runNative(options, script, options.pictureDir, scratch());
+      await checkSnap(page, { name: 'saved', snaps: 0 }, native);
+    };
+    // The session's buttons are in the bar's Session menu.
+    const clickSession = async (page, button) => {
+      await page.evaluate(() => { document.getElementById('session').open = true; });
+      await page.click(button);
+    };
+    const sessionStatus = (page) => page.$eval('#status', (e) => e.textContent);
+    const chooseSession = async (page, file) => {
+      await page.evaluate(() => { document.body.dataset.session = ''; });
+      await (await page.$('#open-session')).uploadFile(file);
+      await page.waitForFunction(() => ['opened', 'refused'].includes(document.body.dataset.session),
+                                 { polling: 5, timeout: kWaitMs });
+      return page.evaluate(() => document.body.dataset.session);
+    };
+    tasks.push(check('file session: undo twice, redo once, shared as a link, saved', async () => {
+      const context = await chromium.browser.createBrowserContext();
+      const downloads = scratch();
+      try {
+        await context.setDownloadBehavior({ policy: 'allow', downloadPath: downloads });
+        const opened = await openPage(context, origins.file, false);
+        const { page } = opened;
+        const session = { name: 'session-undo', snaps: 0 };
+        await typeAll(page, twoTransfers);
+        await checkSnap(page, session, nativeUndo);
+        for (const step of ['undo', 'undo', 'redo']) {
+          if (step === 'redo') {
+            await checkSnap(page, session, nativeUndo);  // undone twice: before the first
+          }
+          if (step === 'undo') {
+            await page.keyboard.down('Control');
+            await page.keyboard.press('KeyZ');
+            await page.keyboard.up('Control');
+          } else {
+            await clickSession(page, '#redo');
+          }
+          await page.waitForFunction((said) => document.getElementById('status').textContent
+            .startsWith(said), { polling: 5, timeout: kWaitMs }, step === 'undo' ? 'undone' : 'redone');
+          await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+        }
+        await checkSnap(page, session, nativeUndo);  // and redone once: before the second
+        const link = await page.evaluate(() => window.affineDemo.session.link());
+        await clickSession(page, '#save-session');
+        const saved = (await waitForFile(path.join(downloads, 'session0001.keys'))).toString();
+        await sameAsRunner(page, saved);
+        if (opened.errors.length > 0) {
+          throw new Error(`the page reported: ${opened.errors.join('; ')}`);
+        }
+        // The link, in a page of its own, shows the same screen.
+        const shared = await openPage(chromium.browser, link, false);
+        try {
+          await shared.page.waitForFunction(() => document.body.dataset.session === 'opened',
+                                            { polling: 5, timeout: kWaitMs });
+          await checkSnap(shared.page, { name: 'session-link', snaps: 0 },
+                          nativeScreen(nativeUndo.snaps[2]));
+        } finally {
+          await shared.page.close();
+        }
+        await page.close();
+        return `link of ${link.length} characters`;
+      } finally {
+        await context.close();
+      }
+    }));
+    // The first undo's screen, checked on its own.
+    tasks.push(check('file session: undo once after two transfers', async () => {
+      const { page } = await openPage(chromium.browser, origins.file, false);
+      try {
+        await typeAll(page, twoTransfers);
+        await clickSession(page, '#undo');
+        await page.waitForFunction(() => document.getElementById('status').textContent
+          .startsWith('undone'), { polling: 5, timeout: kWaitMs });
+        await checkSnap(page, { name: 'undo-once', snaps: 0 }, nativeScreen(nativeUndo.snaps[2]));
+      } finally {
+        await page.close();
+      }
+    }));
+    // With a photo of the user's: a zip of the script and the converted
+    // picture, which the runner plays to the same screen; the link asks for
+    // the picture.
+    tasks.push(check('file session with a photo: saved as a zip, opened again', async () => {
+      const context = await chromium.browser.createBrowserContext();
+      const downloads = scratch();
+      try {
+        await context.setDownloadBehavior({ policy: 'allow', downloadPath: downloads });
+        const { page } = await openPage(context, origins.file, false);
+        await typeAll(page, 'x');
+        await openThroughChooser(page, png);
+        await typeAll(page, 'Right*4 Shift+Left*3 Enter Left*20 Enter');
+        await waitIdle(page);
+        const zipBytes = await (async () => {
+          await clickSession(page, '#save-session');
+          return waitForFile(path.join(downloads, 'session0001.zip'));
+        })();
+        const unpacked = scratch();
+        const zipFile = path.join(unpacked, 'session0001.zip');
+        fs.writeFileSync(zipFile, zipBytes);
+        await run('python3', ['-m', 'zipfile', '-e', zipFile, unpacked]);
+        const names = fs.readdirSync(unpacked).sort().join(' ');
+        if (names !== 'session0001-gradients.pcx session0001.keys session0001.zip') {
+          throw new Error(`the zip holds ${names}`);
+        }
+        const text = fs.readFileSync(path.join(unpacked, 'session0001.keys'), 'utf8');
+        await sameAsRunner(page, text, unpacked);
+        // The runner takes the zip itself as its script.
+        const ranOut = await runNative(options, zipFile, options.pictureDir, scratch());
+        if (ranOut.code !== 2) {
+          throw new Error(`the runner played the zip to exit status ${ranOut.code}`);
+        }
+        // Opened in a new page, the zip plays to the same screen.
+        const again = await openPage(chromium.browser, origins.file, false);
+        try {
+          const state = await chooseSession(again.page, zipFile);
+          if (state !== 'opened') {
+            throw new Error(`the zip opened to ${state}: ${await sessionStatus(again.page)}`);
+          }
+          await sameAsRunner(again.page, text, unpacked);
+          // The link needs the picture, and plays once it is given.
+          const link = await page.evaluate(() => window.affineDemo.session.link());
+          const linked = await openPage(chromium.browser, link, false);
+          try {
+            await linked.page.waitForFunction(
+              () => document.body.dataset.session === 'needs-picture',
+              { polling: 5, timeout: kWaitMs });
+            await (await linked.page.$('#session-picture'))
+              .uploadFile(path.join(unpacked, 'session0001-gradients.pcx'));
+            await linked.page.waitForFunction(() => document.body.dataset.session === 'opened',
+                                              { polling: 5, timeout: kWaitMs });
+            await sameAsRunner(linked.page, text, unpacked);
+          } finally {
+            await linked.page.close();
+          }
+        } finally {
+          await again.page.close();
+        }
+        await page.close();
+      } finally {
+        await context.close();
+      }
+    }));
+    // Bad sessions are refused with a clear message and lose nothing: the
+    // screen and the log stay as they were.
+    const badWork = scratch();
+    const badKeys = path.join(badWork, 'corrupt.keys');
+    fs.writeFileSync(badKeys, 'x Right*3 Rihgt Enter\n');
+    const tooLong = path.join(badWork, 'long.keys');
+    fs.writeFileSync(tooLong, `x ${'Right*99999 '.repeat(101)}\n`);
+    const noPicture = path.join(badWork, 'nopicture.zip');
+    fs.writeFileSync(path.join(badWork, 'nopicture.keys'), 'picture mine.pcx Right\n');
+    await run('python3', ['-m', 'zipfile', '-c', noPicture, path.join(badWork, 'nopicture.keys')]);
+    const damagedZip = path.join(badWork, 'damaged.zip');
+    {
+      const bytes = fs.readFileSync(noPicture);
+      bytes[bytes.length - 30] ^= 0xff;
+      fs.writeFileSync(damagedZip, bytes.subarray(0, bytes.length - 40));
+    }
+    const nativeBefore = await nativeOf('x Right*3 Down*2 snap', options.pictureDir);
+    for (const [file, said] of [[badKeys, 'Rihgt'], [tooLong, '10000000'],
+                                [noPicture, 'mine.pcx: not in the zip'], [damagedZip, 'zip']]) {
+      tasks.push(check(`file bad session refused: ${path.basename(file)}`, async () => {
+        const { page, errors } = await openPage(chromium.browser, origins.file, false);
+        try {
+          await typeAll(page, 'x Right*3 Down*2');
+          await waitIdle(page);
+          const log = await page.evaluate(() => window.affineDemo.session.script());
+          const state = await chooseSession(page, file);
+          const status = await sessionStatus(page);
+          if (state !== 'refused' || !status.includes(said) ||
+              !status.startsWith(path.basename(file) + ': ')) {
+            throw new Error(`state ${state}, the page says "${status}"`);
+          }
+          await checkSnap(page, { name: 'bad', snaps: 0 }, nativeBefore);
+          if (await page.evaluate(() => window.affineDemo.session.script()) !== log) {
+            throw new Error('the log changed');
+          }
+          if (errors.length > 0) {
+            throw new Error(`the page reported: ${errors.join('; ')}`);
+          }
+          return status;
+        } finally {
+          await page.close();
+        }
+      }));
+    }
+    const nativeTitleScreen = await nativeOf('snap', options.pictureDir);
+    tasks.push(check('file link with a broken fragment: refused, the page starts', async () => {
+      const { page } = await openPage(chromium.browser, origins.file + '#session=eJz$$broken', false);
+      try {
+        await page.waitForFunction(() => document.body.dataset.session === 'refused',
+                                   { polling: 5, timeout: kWaitMs });
+        const status = await sessionStatus(page);
+        if (!status.includes('cannot be read')) {
+          throw new Error(`the page says "${status}"`);
+        }
+        await checkSnap(page, { name: 'broken-link', snaps: 0 }, nativeTitleScreen);
+        await typeAll(page, 'x Right*3 Down*2');
+        await checkSnap(page, { name: 'broken-link', snaps: 0 }, nativeBefore);
+        return status;
+      } finally {
+        await page.close();
+      }
+    }));
+
     await newUserChecks({ options, browser: chromium.browser, origins, check, tasks, nativeOf,
                           typeAll, png, pcx, pcxDir, nativePcx, nativeTitle });
     await pool(tasks, options.jobs);

@@ -17,6 +17,10 @@ namespace host::web {
 struct QueuedKey {
     machine::Keystroke Key;
     uint8_t ShiftFlags;  // the Shift keys held as it went down (BIOS bits)
+    // Not a key but one of the host's own actions (a picture, an undo or a
+    // redo, a session to play), waiting its turn among the keys: the host
+    // keeps what it needs; 0 for a key.
+    uint8_t Action = 0;
 };
 
 class KeyQueue {

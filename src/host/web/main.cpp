@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <tuple>
@@ -31,6 +32,7 @@
 #include "host/web/page_calls.hpp"
 #include "host/web/picture.hpp"
 #include "host/web/protocol.hpp"
+#include "host/web/session_calls.hpp"
 #include "host/web/web_host.hpp"
 #include "machine/keyboard_layout.hpp"
 #include "machine/machine.hpp"
@@ -42,25 +44,26 @@ namespace {
 namespace protocol = host::web::protocol;
 
 constexpr const char* kPictureDirectory = "/picture";
-constexpr const char* kPicturePath = "/picture/my.pcx";
 constexpr const char* kNotStored = "the picture could not be stored";
 
 host::web::WebHost& Host() {
-    static host::web::WebHost host;
-    return host;
+    return host::web::PageHost();
 }
 
-// Serves bytes as my.pcx and shows it at once, as Space would.
+// The file name of the picture being opened, for the session's script.
+std::string& PictureFileName() {
+    static std::string name = "my.pcx";
+    return name;
+}
+
+// Serves bytes as my.pcx and shows it at once, as Space would: the
+// session notes it, so that a saved session has the picture too.
 bool Serve(std::span<const uint8_t> pcx) {
-    std::FILE* out = std::fopen(kPicturePath, "wb");
-    if (out == nullptr) {
-        return false;
+    if (host::web::SessionTakesPicture(pcx)) {
+        return true;
     }
-    const bool written = std::fwrite(pcx.data(), 1, pcx.size(), out) == pcx.size();
-    if (std::fclose(out) != 0 || !written) {
-        return false;
-    }
-    Host().QueuePageKey(*machine::KeystrokeOf(machine::Key::Space, {}));
+    Host().QueuePicture(PictureFileName(),
+                        std::make_shared<const std::vector<uint8_t>>(pcx.begin(), pcx.end()));
     return true;
 }
 
@@ -271,6 +274,27 @@ EMSCRIPTEN_KEEPALIVE int WebOpenFile(const uint8_t* bytes, int length) {
     }
     Say(verdict.Reason);
     return protocol::kFileRefused;
+}
+
+// Where the page writes the file name of the picture that WebOpenFile or
+// WebOpenPicture gets next (UTF-8, ending in 0), then calls WebPictureName:
+// a buffer of its own, so that naming a picture takes none of the memory
+// the picture's bytes will need.
+constexpr int kPictureNameBytes = 256;
+
+EMSCRIPTEN_KEEPALIVE char* WebPictureNameBuffer() {
+    static char buffer[kPictureNameBytes];
+    return buffer;
+}
+
+EMSCRIPTEN_KEEPALIVE int WebPictureNameBytes() {
+    return kPictureNameBytes;
+}
+
+EMSCRIPTEN_KEEPALIVE void WebPictureName() {
+    char* buffer = WebPictureNameBuffer();
+    buffer[kPictureNameBytes - 1] = 0;
+    PictureFileName() = buffer;
 }
 
 // Why WebOpenFile refused the file it was just given.

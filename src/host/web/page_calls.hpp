@@ -25,6 +25,9 @@ void web_tone_length(int length_ms);
 void web_tone_end(int tone_hz, int length_ms);
 // Text the program writes to its console.
 void web_console(const char* text, int length);
+// What became of an undo, a redo or an opened session; problem: 1 when it
+// could not be done.
+void web_session_note(const char* text, int length, int problem);
 // The program waits for a key: its explained state as the --explain JSON
 // line, and the panel's lines, each its ink (a digit, PanelInk's value)
 // then its text in code page 866, ending in a line break.

@@ -19,11 +19,20 @@
 
 namespace host::web {
 
+WebHost& PageHost() {
+    static WebHost host;
+    return host;
+}
+
 WebHost::WebHost() : queue_(protocol::kKeyBuffer), start_ms_(emscripten_get_now()) {}
 
 void WebHost::Start(machine::Machine& machine) {
     machine_ = &machine;
     queue_.Clear();
+    actions_.clear();
+    session_ = session::Session{};
+    session_.Attach(machine);
+    replayed_.reset();
     break_queued_ = false;
     handled_flags_ = 0;
     handled_exact_ = false;
@@ -50,6 +59,88 @@ void WebHost::QueuePageKey(machine::Keystroke key) {
     if (running_) {
         queue_.PushAlways({key, 0});
     }
+}
+
+void WebHost::QueueAction(Action action) {
+    if (running_) {
+        const auto what = static_cast<uint8_t>(action.What);
+        actions_.push_back(std::move(action));
+        queue_.PushAlways({{}, 0, what});
+    }
+}
+
+void WebHost::QueuePicture(std::string name, session::PcxBytes pcx) {
+    Action picture;
+    picture.Name = std::move(name);
+    picture.Pcx = std::move(pcx);
+    QueueAction(std::move(picture));
+}
+
+void WebHost::QueueUndo(bool undo) {
+    Action step;
+    step.What = undo ? Action::kUndo : Action::kRedo;
+    QueueAction(std::move(step));
+}
+
+void WebHost::QueueOpen(session::ScriptWithPictures script) {
+    Action open;
+    open.What = Action::kOpen;
+    open.Script = std::make_shared<session::ScriptWithPictures>(std::move(script));
+    QueueAction(std::move(open));
+}
+
+namespace {
+
+void Note(const std::string& text, bool problem) {
+    web_session_note(text.data(), static_cast<int>(text.size()), problem ? 1 : 0);
+}
+
+}  // namespace
+
+void WebHost::UndoOrRedo(bool undo) {
+    if (undo ? session_.Undo() : session_.Redo()) {
+        const session::UndoStore& moments = session_.Moments();
+        Note(std::string(undo ? "undone" : "redone") + " (" + std::to_string(moments.UndoSteps()) +
+                 " to undo, " + std::to_string(moments.RedoSteps()) + " to redo)",
+             false);
+        return;
+    }
+    Note(undo ? "nothing to undo" : "nothing to redo", false);
+}
+
+bool WebHost::Open(machine::HostView& machine, session::ScriptWithPictures script) {
+    // The session plays on a machine of its own; what the program had here
+    // is put back if it cannot be gone on from.
+    const bool in_key_loop = control::InKeyLoop;
+    const std::vector<uint8_t> program = control::SaveProgramState();
+    auto replay =
+        std::make_unique<session::Replay>(std::move(script), machine_->Files().Directory());
+    const session::ReplayEnd end = replay->Run();
+    if (const std::string why = end.Problem(); !why.empty()) {
+        control::RestoreProgramState(program);
+        Note(why, true);
+        return false;
+    }
+    Note("played " + std::to_string(end.Steps) + " steps; going on from there", false);
+    if (in_key_loop) {
+        TakeOver(*replay);
+        return false;
+    }
+    // The title screen waits, and only a key takes the program on to the
+    // key loop: one goes in, unlogged, and the played session replaces
+    // what it did at the next wait.
+    replayed_program_ = control::SaveProgramState();
+    replayed_ = std::move(replay);
+    control::RestoreProgramState(program);
+    machine.PushKey(*machine::KeystrokeOf(machine::Key::KeyX, {}));
+    return true;
+}
+
+void WebHost::TakeOver(session::Replay& replay) {
+    machine_->RestoreState(replay.Machine().SaveState());
+    machine_->Files().Serve(replay.Machine().Files().ServedNow());
+    session_ = std::move(replay.Recorded());
+    session_.Attach(*machine_);
 }
 
 void WebHost::TakePointer(int kind, int id, gestures::Point at, double grab) {
@@ -119,6 +210,12 @@ void WebHost::Present(const machine::HostView& machine) {
 }
 
 void WebHost::WaitForInput(machine::HostView& machine) {
+    if (replayed_) {
+        // The title screen has gone: the played session takes over.
+        control::RestoreProgramState(replayed_program_);
+        TakeOver(*replayed_);
+        replayed_.reset();
+    }
     if (on_wait_ != nullptr) {
         on_wait_();
     }
@@ -131,7 +228,10 @@ void WebHost::WaitForInput(machine::HostView& machine) {
             gesture_keys_.pop_front();
             handled_flags_ = key.Shift ? machine::kLeftShiftFlag : 0;
             handled_exact_ = true;
-            machine.PushKey(*machine::KeystrokeOf(key.Key, {.Shift = key.Shift}));
+            const machine::Keystroke keystroke =
+                *machine::KeystrokeOf(key.Key, {.Shift = key.Shift});
+            session_.Key(keystroke, handled_flags_);
+            machine.PushKey(keystroke);
             return;
         }
         Present(machine);
@@ -140,16 +240,43 @@ void WebHost::WaitForInput(machine::HostView& machine) {
             // still queued, as the BIOS's Ctrl+Break does.
             break_queued_ = false;
             queue_.Clear();
+            actions_.clear();
+            session_.Break();
             gesture_keys_.clear();
             machine.RequestBreak();
             return;
         }
+        // One key per wait: the session knows which key the program
+        // handles, and the Shift it reads is that key's.
         if (const std::optional<QueuedKey> next = queue_.Pop()) {
-            handled_flags_ = next->ShiftFlags;
-            handled_exact_ = false;
-            machine.PushKey(next->Key);
-            awake_since_ms_ = emscripten_get_now();
-            return;
+            if (next->Action == 0) {
+                handled_flags_ = next->ShiftFlags;
+                handled_exact_ = false;
+                session_.Key(next->Key, static_cast<uint8_t>(web_shift_flags() | next->ShiftFlags));
+                machine.PushKey(next->Key);
+                return;
+            }
+            Action action = std::move(actions_.front());
+            actions_.pop_front();
+            switch (action.What) {
+                case Action::kPicture:
+                    // Space loads the picture again; on the title screen it
+                    // leaves for the picture as any key does.
+                    handled_flags_ = 0;
+                    handled_exact_ = false;
+                    session_.ServePicture(action.Name, std::move(action.Pcx));
+                    machine.PushKey(*machine::KeystrokeOf(machine::Key::Space, {}));
+                    return;
+                case Action::kUndo:
+                case Action::kRedo:
+                    UndoOrRedo(action.What == Action::kUndo);
+                    continue;  // shown first
+                case Action::kOpen:
+                    if (Open(machine, std::move(*action.Script))) {
+                        return;
+                    }
+                    continue;
+            }
         }
         if (pointers_.Pending()) {
             // Every key so far has been handled: the frame is the one the
@@ -165,16 +292,20 @@ void WebHost::WaitForInput(machine::HostView& machine) {
         web_wait_for_key(next_ms < 0
                              ? protocol::kNoTimeout
                              : static_cast<int>(std::max<int64_t>(1, next_ms - machine.ClockMs())));
+        awake_since_ms_ = emscripten_get_now();
     }
 }
 
 uint8_t WebHost::ShiftFlags() {
     if (handled_exact_) {
+        session_.ShiftAnswered(handled_flags_);
         return handled_flags_;
     }
     // The keys' state as it is now, and the Shift that came with the key
     // being handled (it may have been let go while the key waited).
-    return static_cast<uint8_t>(web_shift_flags() | handled_flags_);
+    const auto flags = static_cast<uint8_t>(web_shift_flags() | handled_flags_);
+    session_.ShiftAnswered(flags);
+    return flags;
 }
 
 void WebHost::SpeakerOn(int tone_hz) {
@@ -214,15 +345,15 @@ void WebHost::Pause(int delay_ms) {
     awake_since_ms_ = emscripten_get_now();
 }
 
-void WebHost::Busy(const machine::HostView& machine) {
+void WebHost::Busy() {
     // The program keeps the thread for most of a frame (at 60 Hz), then
     // what it has drawn goes into the next frame and the work goes on, so
     // that long work shows within a frame of the key and as it goes.
     constexpr double kBusyMs = 12;
-    if (emscripten_get_now() - awake_since_ms_ < kBusyMs) {
+    if (machine_ == nullptr || emscripten_get_now() - awake_since_ms_ < kBusyMs) {
         return;
     }
-    Present(machine);
+    Present(machine::HostView(*machine_));
     web_wait_for_frame();
     awake_since_ms_ = emscripten_get_now();
 }

@@ -20,6 +20,12 @@
 // as many keys as a PC's keyboard buffer (key_queue.hpp) and drops what
 // comes beyond, as the PC does.
 //
+// The session (host/session/) keeps the key log and the moments to go
+// back to. Pictures, undo, redo and opened sessions wait in the same queue
+// as keys and act at the wait they reach, so the log has them in the order
+// the user gave them, and none acts while the program is busy (a pause
+// sleeps too, and the page may call in then).
+//
 // The page's JavaScript side (page/library.js, the calls of
 // page_calls.hpp) draws, sounds and sleeps; the page's scripts (page/)
 // turn the page's events into the calls that main.cpp exports, with the
@@ -28,11 +34,14 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/gestures.hpp"
+#include "host/session/replay.hpp"
+#include "host/session/session.hpp"
 #include "host/web/key_queue.hpp"
 #include "host/web/page_pointers.hpp"
 #include "machine/host.hpp"
@@ -52,7 +61,7 @@ class WebHost : public machine::Host {
     void SpeakerOn(int tone_hz) override;
     void SpeakerOff() override;
     void Pause(int delay_ms) override;
-    void Busy(const machine::HostView& machine) override;
+    void Busy() override;
     void WriteConsole(std::string_view text) override;
 
     // The page's side. shift_flags: the Shift keys held as the key went
@@ -62,6 +71,14 @@ class WebHost : public machine::Host {
     void QueueKey(machine::Keystroke key, uint8_t shift_flags);
     void QueuePageKey(machine::Keystroke key);
     void QueueBreak();
+    // A picture the user opened, served as my.pcx at its wait, then Space.
+    void QueuePicture(std::string name, session::PcxBytes pcx);
+    void QueueUndo(bool undo);
+    // A saved session: played at the wait on a machine of its own; the
+    // program goes on from its end, or, when it cannot, stays as it was.
+    // Either way web_session_note says what happened.
+    void QueueOpen(session::ScriptWithPictures script);
+    const session::Session& Session() const { return session_; }
     // Keys, a gesture's included, and pointer events that may give keys,
     // still to hand over.
     int KeysQueued() const {
@@ -98,12 +115,30 @@ class WebHost : public machine::Host {
     void OnWait(void (*hook)()) { on_wait_ = hook; }
 
   private:
+    // The host's actions, in the order queued (QueuedKey::Action).
+    struct Action {
+        enum Kind : uint8_t { kPicture = 1, kUndo, kRedo, kOpen } What = kPicture;
+        std::string Name;                                     // kPicture
+        session::PcxBytes Pcx;                                // kPicture
+        std::shared_ptr<session::ScriptWithPictures> Script;  // kOpen
+    };
+
     void Present(const machine::HostView& machine);
     void EndTone();
+    void QueueAction(Action action);
+    void UndoOrRedo(bool undo);
+    // True when it pushed a key (the title screen's, for the played
+    // session to take over from at the next wait).
+    bool Open(machine::HostView& machine, session::ScriptWithPictures script);
+    void TakeOver(session::Replay& replay);
 
     machine::Machine* machine_ = nullptr;  // the one running, for screenshots
     void (*on_wait_)() = nullptr;
     KeyQueue queue_;
+    std::deque<Action> actions_;
+    session::Session session_;
+    std::unique_ptr<session::Replay> replayed_;  // to take over at the next wait
+    std::vector<uint8_t> replayed_program_;
     bool break_queued_ = false;
     uint8_t handled_flags_ = 0;  // the Shift held as the key being handled went down
     // The key being handled is a gesture's: its Shift, and no other, counts
@@ -122,5 +157,8 @@ class WebHost : public machine::Host {
     int64_t tone_ms_ = 0;
     double awake_since_ms_ = 0;  // when the program last got the thread from the browser
 };
+
+// The page's one host.
+WebHost& PageHost();
 
 }  // namespace host::web

@@ -38,6 +38,9 @@ mergeInto(LibraryManager.library, {
   web_console: function (text, length) {
     AffinePage.console(UTF8ToString(text, length));
   },
+  web_session_note: function (text, length, problem) {
+    AffineSession.note(UTF8ToString(text, length), problem !== 0);
+  },
   web_explained: function (json, json_length, panel, panel_length) {
     AffinePage.explained(HEAPU8.slice(json, json + json_length),
                          HEAPU8.slice(panel, panel + panel_length));

@@ -4,6 +4,8 @@
 //   png.js       the screenshot as a palette PNG
 //   state.js     what the page shows of its state, and what tests read
 //   program.js   the program's calls and its sleeps
+//   zip.js       zips read and written, deflate both ways
+//   session.js   undo and redo, sessions saved, shared and opened
 //   screen.js    the screen on the canvas, scaled to fit; fullscreen
 //   panel.js     the panel, the ghost and slow motion
 //   audio.js     the beep

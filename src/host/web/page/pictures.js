@@ -100,6 +100,7 @@ var AffinePictures = (function () {
         shown = performance.now();
       }
     }
+    AffineSession.pictureName(name);
     const error = AffineProgram.pictureEnd();
     if (error) {
       throw new Error(error);
@@ -113,6 +114,9 @@ var AffinePictures = (function () {
     if (!AffineProgram.ready() || !file) {
       return;
     }
+    if (AffineSession.isSessionFile(file)) {
+      return AffineSession.open(file);
+    }
     const mine = ++opened;
     const latest = function () { return mine === opened; };
     busy += 1;
@@ -122,6 +126,7 @@ var AffinePictures = (function () {
       if (!latest()) {
         return;
       }
+      AffineSession.pictureName(file.name);
       const judged = AffineProgram.openFile(bytes);
       if (judged.refused !== undefined) {
         throw new Error(judged.refused);
@@ -137,6 +142,9 @@ var AffinePictures = (function () {
         if (!converted) {
           return;
         }
+      }
+      if (AffineSession.tookPicture()) {
+        return;
       }
       say('showing ' + file.name + ' as my.pcx');
       AffineProgram.wake();
