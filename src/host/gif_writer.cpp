@@ -1,7 +1,6 @@
 #include "host/gif_writer.hpp"
 
 #include <fcntl.h>
-#include <gif_lib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,63 +52,62 @@ machine::Screen MovieFrame(const machine::Screen& screen) {
     return frame;
 }
 
-void GifMovie::GifCloser::operator()(GifFileType* gif) const {
-    int error = 0;
-    EGifCloseFile(gif, &error);
-}
-
 GifMovie::GifMovie(const std::filesystem::path& path) : path_(path) {
-    // Opened here rather than by giflib, which would make the file private
-    // to its owner whatever the umask allows.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    // Everyone may read it as the umask allows: a movie is made to be shown.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
         status_ = result::Fail(path.string() + ": " + std::strerror(errno));
-        return;
-    }
-    int error = 0;
-    gif_.reset(EGifOpenFileHandle(fd, &error));
-    if (!gif_) {
-        ::close(fd);
-        status_ = result::Fail(path.string() + ": " + GifErrorString(error));
     }
 }
 
-GifMovie::~GifMovie() = default;
+GifMovie::GifMovie() : in_memory_(true) {}
+
+GifMovie::~GifMovie() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
 
 void GifMovie::Fail(const char* what) {
     if (status_) {
-        status_ = result::Fail(path_.string() + ": " + what + ": " + GifErrorString(gif_->Error));
+        status_ = result::Fail(path_.string() + ": " + what + ": " + std::strerror(errno));
+    }
+}
+
+// A file gets what was encoded so far, so that a long movie needs no more
+// memory than a frame's.
+void GifMovie::WriteOut() {
+    if (in_memory_ || fd_ < 0 || !status_) {
+        return;
+    }
+    const std::vector<uint8_t> bytes = gif_.Take();
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            Fail("the file could not be written");
+            return;
+        }
+        done += static_cast<size_t>(n);
     }
 }
 
 void GifMovie::Begin(const machine::Screen& first) {
     global_palette_ = first.Palette;
-    ColorMapObject* map = GifMakeMapObject(16, nullptr);
-    for (int k = 0; k < 16; ++k) {
-        map->Colors[k] = {first.Palette[k][0], first.Palette[k][1], first.Palette[k][2]};
-    }
-    EGifSetGifVersion(gif_.get(), true);
-    const bool ok =
-        EGifPutScreenDesc(gif_.get(), kMovieWidth, kMovieHeight, 4, 0, map) != GIF_ERROR;
-    GifFreeMapObject(map);
-    if (!ok) {
-        Fail("the screen description could not be written");
-        return;
-    }
+    gif_.Begin(kMovieWidth, kMovieHeight, first.Palette);
     // Played over and over, as a README's movie is.
-    static const GifByteType kApplication[] = "NETSCAPE2.0";
-    static const GifByteType kLoopForever[] = {1, 0, 0};
-    if (EGifPutExtensionLeader(gif_.get(), APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
-        EGifPutExtensionBlock(gif_.get(), 11, kApplication) == GIF_ERROR ||
-        EGifPutExtensionBlock(gif_.get(), 3, kLoopForever) == GIF_ERROR ||
-        EGifPutExtensionTrailer(gif_.get()) == GIF_ERROR) {
-        Fail("the loop extension could not be written");
-    }
+    static constexpr uint8_t kApplication[] = {'N', 'E', 'T', 'S', 'C', 'A',
+                                               'P', 'E', '2', '.', '0'};
+    static constexpr uint8_t kLoopForever[] = {1, 0, 0};
+    gif_.Application(kApplication, kLoopForever);
     shown_.assign(static_cast<size_t>(kMovieWidth) * kMovieHeight, 0xFFFFFFFFu);
 }
 
 void GifMovie::AddFrame(const machine::Screen& screen, int64_t at_ms) {
-    if (!gif_ || finished_ || !status_) {
+    if (finished_ || !status_) {
         return;
     }
     const machine::Screen frame = MovieFrame(screen);
@@ -157,51 +155,33 @@ void GifMovie::WritePending(int64_t until_ms) {
     if (!have_pending_ || !status_) {
         return;
     }
-    GraphicsControlBlock control{};
-    control.DisposalMode = DISPOSE_DO_NOT;
-    control.UserInputFlag = false;
-    control.DelayTime = Centiseconds(until_ms) - Centiseconds(pending_.AtMs);
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
-    GifByteType extension[4];
-    EGifGCBToExtension(&control, extension);
-    if (EGifPutExtension(gif_.get(), GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_ERROR) {
-        Fail("a frame's delay could not be written");
-        return;
-    }
-    ColorMapObject* local = nullptr;
+    gif_.Delay(Centiseconds(until_ms) - Centiseconds(pending_.AtMs));
+    std::span<const GifColour> local;
     if (pending_.Palette != global_palette_) {
-        local = GifMakeMapObject(16, nullptr);
-        for (int k = 0; k < 16; ++k) {
-            local->Colors[k] = {pending_.Palette[k][0], pending_.Palette[k][1],
-                                pending_.Palette[k][2]};
-        }
+        local = pending_.Palette;
     }
-    bool ok = EGifPutImageDesc(gif_.get(), pending_.Left, pending_.Top, pending_.Width,
-                               pending_.Height, false, local) != GIF_ERROR;
-    if (local != nullptr) {
-        GifFreeMapObject(local);
-    }
-    for (int y = 0; ok && y < pending_.Height; ++y) {
-        ok = EGifPutLine(gif_.get(), &pending_.Pixels[static_cast<size_t>(y) * pending_.Width],
-                         pending_.Width) != GIF_ERROR;
-    }
-    if (!ok) {
-        Fail("a frame could not be written");
-    }
+    gif_.Image(pending_.Left, pending_.Top, pending_.Width, pending_.Height, local,
+               pending_.Pixels);
     have_pending_ = false;
+    WriteOut();
 }
 
 const result::Result<void>& GifMovie::Finish(int64_t end_ms) {
-    if (!gif_ || finished_) {
+    if (finished_) {
         return status_;
     }
     finished_ = true;
     WritePending(end_ms);
-    int error = 0;
-    const int result = EGifCloseFile(gif_.release(), &error);
-    if (result == GIF_ERROR && status_) {
-        status_ = result::Fail(path_.string() +
-                               ": the file could not be completed: " + GifErrorString(error));
+    if (!status_) {
+        return status_;
+    }
+    gif_.End();
+    WriteOut();
+    if (fd_ >= 0) {
+        if (::close(fd_) != 0 && status_) {
+            Fail("the file could not be completed");
+        }
+        fd_ = -1;
     }
     return status_;
 }

@@ -9,6 +9,9 @@
 // previous picture. A frame whose palette differs from the first frame's
 // carries its own colour table. A frame that changes nothing only makes the
 // one before last longer.
+//
+// The file is written by our own encoder (gif_encoder.hpp), so that the
+// page, which has no GIF library, makes the very same bytes in memory.
 #pragma once
 
 #include <array>
@@ -17,10 +20,9 @@
 #include <memory>
 #include <vector>
 
+#include "host/gif_encoder.hpp"
 #include "machine/screen.hpp"
 #include "result/result.hpp"
-
-struct GifFileType;  // giflib's, kept out of the header
 
 namespace host {
 
@@ -36,6 +38,8 @@ class GifMovie {
   public:
     // Opens path for writing; Status() tells why when it could not.
     explicit GifMovie(const std::filesystem::path& path);
+    // Writes into memory: Bytes() once finished.
+    GifMovie();
     ~GifMovie();
     GifMovie(const GifMovie&) = delete;
     GifMovie& operator=(const GifMovie&) = delete;
@@ -50,6 +54,9 @@ class GifMovie {
     // Status(). Further frames are ignored.
     const result::Result<void>& Finish(int64_t end_ms);
 
+    // The movie's bytes when written into memory; empty for a file.
+    const std::vector<uint8_t>& Bytes() const { return gif_.Bytes(); }
+
   private:
     struct Pending {
         int Left = 0, Top = 0, Width = 0, Height = 0;
@@ -58,17 +65,16 @@ class GifMovie {
         int64_t AtMs = 0;
     };
 
-    struct GifCloser {
-        void operator()(GifFileType* gif) const;
-    };
-
     void Begin(const machine::Screen& first);
     void WritePending(int64_t until_ms);
     void Fail(const char* what);
+    void WriteOut();
 
     std::filesystem::path path_;
     result::Result<void> status_;
-    std::unique_ptr<GifFileType, GifCloser> gif_;
+    int fd_ = -1;  // the file written; -1 in memory or once closed
+    bool in_memory_ = false;
+    GifEncoder gif_;
     bool finished_ = false;
     bool have_pending_ = false;
     Pending pending_;
