@@ -186,4 +186,27 @@ const result::Result<void>& GifMovie::Finish(int64_t end_ms) {
     return status_;
 }
 
+void MovieClock::HoldText(bool text, int64_t at_ms) {
+    if (text) {
+        if (text_since_ms_ < 0) {
+            text_since_ms_ = at_ms;
+        }
+        return;
+    }
+    if (text_since_ms_ >= 0) {
+        held_ms_ += std::max<int64_t>(0, text_since_ms_ + kTextMs - at_ms);
+        text_since_ms_ = -1;
+    }
+}
+
+void MovieClock::Frame(const machine::Screen& screen, int64_t clock_ms, int64_t keys) {
+    HoldText(screen.Width != kMovieWidth || screen.Height != kMovieHeight, At(clock_ms, keys));
+    movie_.AddFrame(screen, At(clock_ms, keys));
+}
+
+const result::Result<void>& MovieClock::Finish(int64_t clock_ms, int64_t keys) {
+    HoldText(false, At(clock_ms, keys));
+    return movie_.Finish(At(clock_ms, keys) + kEndMs);
+}
+
 }  // namespace host

@@ -82,4 +82,31 @@ class GifMovie {
     std::vector<uint32_t> shown_;  // the colour of each pixel as the movie shows it so far
 };
 
+// A movie's clock, as the runner's --movie keeps it and the page's movie of
+// its session too: a frame each time the program waits for a key, on a
+// clock of the machine's virtual time plus kKeyMs for every key (so that
+// keys that take none still show); a run of text-mode screens, there to be
+// read, lasts at least kTextMs; the last frame stays kEndMs before the movie
+// starts again.
+class MovieClock {
+  public:
+    static constexpr int kKeyMs = 100;
+    static constexpr int kEndMs = 2000;
+    static constexpr int kTextMs = 3000;
+
+    explicit MovieClock(GifMovie& movie) : movie_(movie) {}
+
+    // The program waits: clock_ms of virtual time and keys delivered so far.
+    void Frame(const machine::Screen& screen, int64_t clock_ms, int64_t keys);
+    const result::Result<void>& Finish(int64_t clock_ms, int64_t keys);
+
+  private:
+    int64_t At(int64_t clock_ms, int64_t keys) const { return clock_ms + keys * kKeyMs + held_ms_; }
+    void HoldText(bool text, int64_t at_ms);
+
+    GifMovie& movie_;
+    int64_t held_ms_ = 0;         // added to the clock where text screens were held
+    int64_t text_since_ms_ = -1;  // -1: not in text mode
+};
+
 }  // namespace host

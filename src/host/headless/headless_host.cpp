@@ -34,11 +34,10 @@ void HeadlessHost::WaitForInput(machine::HostView& machine) {
         const std::string line = ExplainedJson(explainer_->Update(control::CurrentStatus()));
         std::fprintf(explain_, "%s\n", line.c_str());
     }
-    if (movie_ != nullptr) {
+    if (movie_) {
         machine::Screen screen;
         machine.Render(screen, machine::BlinkPhase::Visible);
-        HoldText(screen.Width != kMovieWidth || screen.Height != kMovieHeight);
-        movie_->AddFrame(screen, MovieClockMs());
+        movie_->Frame(screen, clock_ms_, keys_);
     }
     while (next_ < steps_.size()) {
         const ScriptStep& step = steps_[next_++];
@@ -96,19 +95,6 @@ void HeadlessHost::Pause(int delay_ms) {
     clock_ms_ += delay_ms;
 }
 
-void HeadlessHost::HoldText(bool text) {
-    if (text) {
-        if (text_since_ms_ < 0) {
-            text_since_ms_ = MovieClockMs();
-        }
-        return;
-    }
-    if (text_since_ms_ >= 0) {
-        held_ms_ += std::max<int64_t>(0, text_since_ms_ + kMovieTextMs - MovieClockMs());
-        text_since_ms_ = -1;
-    }
-}
-
 void HeadlessHost::TraceTone() {
     if (trace_ != nullptr) {
         std::fprintf(trace_, "tone %d %" PRId64 "\n", tone_hz_, clock_ms_ - tone_start_ms_);
@@ -124,9 +110,8 @@ void HeadlessHost::Finish(int exit_code) {
     if (explain_ != nullptr) {
         std::fflush(explain_);
     }
-    if (movie_ != nullptr) {
-        HoldText(false);
-        movie_->Finish(MovieClockMs() + kMovieEndMs);
+    if (movie_) {
+        movie_->Finish(clock_ms_, keys_);
     }
 }
 
