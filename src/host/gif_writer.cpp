@@ -155,15 +155,49 @@ void GifMovie::WritePending(int64_t until_ms) {
     if (!have_pending_ || !status_) {
         return;
     }
-    gif_.Delay(Centiseconds(until_ms) - Centiseconds(pending_.AtMs));
-    std::span<const GifColour> local;
-    if (pending_.Palette != global_palette_) {
-        local = pending_.Palette;
-    }
-    gif_.Image(pending_.Left, pending_.Top, pending_.Width, pending_.Height, local,
-               pending_.Pixels);
     have_pending_ = false;
+    if (deferred_) {
+        waiting_.push_back({std::move(pending_), until_ms});
+        pending_ = Pending{};
+        return;
+    }
+    Encode(pending_, until_ms);
     WriteOut();
+}
+
+void GifMovie::Encode(const Pending& frame, int64_t until_ms) {
+    gif_.Delay(Centiseconds(until_ms) - Centiseconds(frame.AtMs));
+    std::span<const GifColour> local;
+    if (frame.Palette != global_palette_) {
+        local = frame.Palette;
+    }
+    gif_.Image(frame.Left, frame.Top, frame.Width, frame.Height, local, frame.Pixels);
+}
+
+void GifMovie::EncodeSome(size_t count) {
+    for (; count > 0 && !waiting_.empty() && status_; --count) {
+        Encode(waiting_.front().Frame, waiting_.front().UntilMs);
+        waiting_.pop_front();
+        WriteOut();
+    }
+    if (finished_ && waiting_.empty()) {
+        Close();
+    }
+}
+
+void GifMovie::Close() {
+    if (closed_ || !status_) {
+        return;
+    }
+    closed_ = true;
+    gif_.End();
+    WriteOut();
+    if (fd_ >= 0) {
+        if (::close(fd_) != 0 && status_) {
+            Fail("the file could not be completed");
+        }
+        fd_ = -1;
+    }
 }
 
 const result::Result<void>& GifMovie::Finish(int64_t end_ms) {
@@ -172,16 +206,8 @@ const result::Result<void>& GifMovie::Finish(int64_t end_ms) {
     }
     finished_ = true;
     WritePending(end_ms);
-    if (!status_) {
-        return status_;
-    }
-    gif_.End();
-    WriteOut();
-    if (fd_ >= 0) {
-        if (::close(fd_) != 0 && status_) {
-            Fail("the file could not be completed");
-        }
-        fd_ = -1;
+    if (waiting_.empty()) {
+        Close();
     }
     return status_;
 }

@@ -15,7 +15,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -54,6 +56,16 @@ class GifMovie {
     // Status(). Further frames are ignored.
     const result::Result<void>& Finish(int64_t end_ms);
 
+    // Frames kept to be encoded later, a few at a time (the page shows its
+    // progress in between): call before the first frame. Finish then ends
+    // the file only once EncodeSome has encoded every frame.
+    void DeferEncoding() { deferred_ = true; }
+    size_t FramesWaiting() const { return waiting_.size(); }
+    // Encodes up to count waiting frames, and the file's end after the last
+    // once finished.
+    void EncodeSome(size_t count);
+    bool Complete() const { return closed_; }
+
     // The movie's bytes when written into memory; empty for a file.
     const std::vector<uint8_t>& Bytes() const { return gif_.Bytes(); }
 
@@ -66,7 +78,14 @@ class GifMovie {
     };
 
     void Begin(const machine::Screen& first);
+    struct Waiting {
+        Pending Frame;
+        int64_t UntilMs = 0;
+    };
+
     void WritePending(int64_t until_ms);
+    void Encode(const Pending& frame, int64_t until_ms);
+    void Close();
     void Fail(const char* what);
     void WriteOut();
 
@@ -77,6 +96,9 @@ class GifMovie {
     GifEncoder gif_;
     bool finished_ = false;
     bool have_pending_ = false;
+    bool deferred_ = false;
+    bool closed_ = false;
+    std::deque<Waiting> waiting_;
     Pending pending_;
     std::array<std::array<uint8_t, 3>, 16> global_palette_{};
     std::vector<uint32_t> shown_;  // the colour of each pixel as the movie shows it so far

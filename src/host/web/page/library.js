@@ -18,6 +18,9 @@ mergeInto(LibraryManager.library, {
       AffinePage.sleepUntilRestart(wakeUp);
     });
   },
+  web_movie_made: function (frames) {
+    AffineSession.movieMade(frames);
+  },
   web_shift_flags: function () {
     return AffinePage.shiftFlags();
   },
