@@ -181,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(!parsed.Ok, "a bad token was accepted");
         Check(parsed.Steps.empty(), "a refused script still gave steps");
         Check(parsed.Message.rfind(line, 0) == 0, "the message names another line");
-        Check(parsed.Message.find("'" + std::string(expected.Bad->Text) + "'") != std::string::npos,
+        Check(parsed.Message.find(host::QuotedToken(expected.Bad->Text)) != std::string::npos,
               "the message does not name the token");
         return 0;
     }

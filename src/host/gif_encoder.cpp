@@ -160,16 +160,17 @@ void GifEncoder::Application(std::span<const uint8_t> name, std::span<const uint
     bytes_.push_back(0);
 }
 
-void GifEncoder::Delay(int centiseconds) {
+void GifEncoder::Delay(int centiseconds, int transparent) {
     static constexpr uint8_t kLeaveInPlace = 1 << 2;
-    static constexpr uint8_t kNoTransparentColour = 0xFF;
+    const auto flags = uint8_t(kLeaveInPlace | (transparent >= 0 ? 1 : 0));
+    const auto see_through = uint8_t(transparent >= 0 ? transparent : 0xFF);
     const uint8_t extension[] = {0x21,
                                  0xF9,
                                  4,
-                                 kLeaveInPlace,
+                                 flags,
                                  uint8_t(centiseconds & 0xFF),
                                  uint8_t((centiseconds >> 8) & 0xFF),
-                                 kNoTransparentColour,
+                                 see_through,
                                  0};
     bytes_.insert(bytes_.end(), std::begin(extension), std::end(extension));
 }

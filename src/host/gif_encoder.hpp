@@ -23,9 +23,9 @@ class GifEncoder {
     void Begin(int width, int height, std::span<const GifColour> colours);
     // An application extension: the 11-byte name and code, then its blocks.
     void Application(std::span<const uint8_t> name, std::span<const uint8_t> block);
-    // A graphic control extension: disposal "leave in place", no
-    // transparency, the delay in hundredths of a second.
-    void Delay(int centiseconds);
+    // A graphic control extension: disposal "leave in place", the delay in
+    // hundredths of a second, the colour that is see-through (-1: none).
+    void Delay(int centiseconds, int transparent = -1);
     // One image: its place, an optional local colour table (empty: none) and
     // width * height colour numbers, each below the colour tables' size.
     void Image(int left, int top, int width, int height, std::span<const GifColour> local,

@@ -1,8 +1,5 @@
 #include "host/gif_writer.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -52,46 +49,30 @@ machine::Screen MovieFrame(const machine::Screen& screen) {
     return frame;
 }
 
-GifMovie::GifMovie(const std::filesystem::path& path) : path_(path) {
-    // Everyone may read it as the umask allows: a movie is made to be shown.
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-        status_ = result::Fail(path.string() + ": " + std::strerror(errno));
-    }
-}
-
 GifMovie::GifMovie() : in_memory_(true) {}
 
-GifMovie::~GifMovie() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-}
+GifMovie::~GifMovie() = default;
 
-void GifMovie::Fail(const char* what) {
+void GifMovie::Fail(const std::string& why) {
     if (status_) {
-        status_ = result::Fail(path_.string() + ": " + what + ": " + std::strerror(errno));
+        status_ = result::Fail(why);
     }
 }
 
 // A file gets what was encoded so far, so that a long movie needs no more
 // memory than a frame's.
 void GifMovie::WriteOut() {
-    if (in_memory_ || fd_ < 0 || !status_) {
+    if (in_memory_ || !sink_ || !status_) {
         return;
     }
     const std::vector<uint8_t> bytes = gif_.Take();
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
+    if (result::Result<void> written = sink_->Write(bytes); !written) {
+        // The file's own message names it already.
+        std::string why = written.Error();
+        if (const std::string named = path_.string() + ": "; why.starts_with(named)) {
+            why.erase(0, named.size());
         }
-        if (n <= 0) {
-            Fail("the file could not be written");
-            return;
-        }
-        done += static_cast<size_t>(n);
+        Fail(path_.string() + ": the movie could not be written: " + why);
     }
 }
 
@@ -166,12 +147,21 @@ void GifMovie::WritePending(int64_t until_ms) {
 }
 
 void GifMovie::Encode(const Pending& frame, int64_t until_ms) {
-    gif_.Delay(Centiseconds(until_ms) - Centiseconds(frame.AtMs));
+    // A frame's delay has 16 bits, 655.35 s at most: a longer wait goes on
+    // in frames that change nothing, a transparent pixel each.
+    constexpr int kMaxDelayCs = 65535;
+    const int delay_cs = Centiseconds(until_ms) - Centiseconds(frame.AtMs);
+    gif_.Delay(std::min(delay_cs, kMaxDelayCs));
     std::span<const GifColour> local;
     if (frame.Palette != global_palette_) {
         local = frame.Palette;
     }
     gif_.Image(frame.Left, frame.Top, frame.Width, frame.Height, local, frame.Pixels);
+    for (int rest = delay_cs - kMaxDelayCs; rest > 0; rest -= kMaxDelayCs) {
+        constexpr uint8_t kSeeThrough = 0;
+        gif_.Delay(std::min(rest, kMaxDelayCs), kSeeThrough);
+        gif_.Image(0, 0, 1, 1, {}, std::span(&kSeeThrough, 1));
+    }
 }
 
 void GifMovie::EncodeSome(size_t count) {
@@ -192,12 +182,12 @@ void GifMovie::Close() {
     closed_ = true;
     gif_.End();
     WriteOut();
-    if (fd_ >= 0) {
-        if (::close(fd_) != 0 && status_) {
-            Fail("the file could not be completed");
+    if (sink_ && status_) {
+        if (result::Result<void> committed = sink_->Commit(); !committed) {
+            Fail(committed.Error());
         }
-        fd_ = -1;
     }
+    sink_.reset();  // an incomplete movie goes with its temporary file
 }
 
 const result::Result<void>& GifMovie::Finish(int64_t end_ms) {

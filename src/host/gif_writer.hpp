@@ -20,6 +20,8 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "host/gif_encoder.hpp"
@@ -36,9 +38,20 @@ inline constexpr int kMovieHeight = 480;
 // glyphs) and has its rows stretched by 6/5 to the nearest.
 machine::Screen MovieFrame(const machine::Screen& screen);
 
+// Where a movie file's bytes go, as they are encoded.
+class MovieSink {
+  public:
+    virtual ~MovieSink() = default;
+    virtual result::Result<void> Write(std::span<const uint8_t> bytes) = 0;
+    // The movie is complete: what was written goes in place.
+    virtual result::Result<void> Commit() = 0;
+};
+
 class GifMovie {
   public:
-    // Opens path for writing; Status() tells why when it could not.
+    // Opens path for writing; Status() tells why when it could not. The
+    // file is written under a temporary name and put in place only once it
+    // is complete (gif_movie_file.cpp: the runner's, not the page's).
     explicit GifMovie(const std::filesystem::path& path);
     // Writes into memory: Bytes() once finished.
     GifMovie();
@@ -86,12 +99,12 @@ class GifMovie {
     void WritePending(int64_t until_ms);
     void Encode(const Pending& frame, int64_t until_ms);
     void Close();
-    void Fail(const char* what);
+    void Fail(const std::string& why);
     void WriteOut();
 
     std::filesystem::path path_;
     result::Result<void> status_;
-    int fd_ = -1;  // the file written; -1 in memory or once closed
+    std::unique_ptr<MovieSink> sink_;  // null in memory
     bool in_memory_ = false;
     GifEncoder gif_;
     bool finished_ = false;
@@ -121,6 +134,7 @@ class MovieClock {
     // The program waits: clock_ms of virtual time and keys delivered so far.
     void Frame(const machine::Screen& screen, int64_t clock_ms, int64_t keys);
     const result::Result<void>& Finish(int64_t clock_ms, int64_t keys);
+    const GifMovie& Movie() const { return movie_; }
 
   private:
     int64_t At(int64_t clock_ms, int64_t keys) const { return clock_ms + keys * kKeyMs + held_ms_; }

@@ -108,10 +108,7 @@ const std::array<Token, kTokenCount>& Tokens() {
 }
 
 std::string Quoted(std::string_view token) {
-    std::string quoted(1, '\'');
-    quoted.append(token);
-    quoted += '\'';
-    return quoted;
+    return QuotedToken(token);
 }
 
 std::string LineError(int line, const std::string& what) {
@@ -119,6 +116,28 @@ std::string LineError(int line, const std::string& what) {
 }
 
 }  // namespace
+
+std::string QuotedToken(std::string_view token) {
+    std::string out = "'";
+    for (size_t i = 0; i < token.size() && i < kShownTokenBytes; ++i) {
+        const auto c = static_cast<unsigned char>(token[i]);
+        if (c == '\\' || c == '\'') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    if (token.size() > kShownTokenBytes) {
+        out += "...";
+    }
+    return out + "'";
+}
 
 int TokenCount() {
     return kTokenCount;

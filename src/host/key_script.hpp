@@ -46,7 +46,20 @@ struct KeyScript {
     std::vector<std::string> Pictures;
 };
 
-// The script, or the first error, which names the token and its line.
+// The most a script's text may hold: every step written out as the
+// longest key token ("Shift+Backspace") and a space. A longer file (a
+// device that never ends, say) is refused before it is read on.
+inline constexpr size_t kMaxScriptBytes = kMaxScriptSteps * 16;
+
+// A token as an error message shows it, between quotes: printable ASCII
+// as it is (a backslash and a quote escaped), every other byte as \xNN,
+// and cut after kShownTokenBytes bytes with "...", so that a message is
+// one short line whatever the token holds.
+inline constexpr size_t kShownTokenBytes = 40;
+std::string QuotedToken(std::string_view token);
+
+// The script, or the first error, which names the token (quoted) and its
+// line.
 result::Result<KeyScript> ParseKeyScript(std::string_view text);
 
 // The keystroke of one key token (no repeat, no snap), if it is one.

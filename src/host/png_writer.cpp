@@ -2,38 +2,28 @@
 
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include <csetjmp>
 #include <vector>
+
+#include "picture_import/picture_import.hpp"
 
 namespace host {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
+void AppendToBytes(png_structp png, png_bytep data, png_size_t size) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + size);
+}
 
-}  // namespace
+void NoFlush(png_structp) {}
 
-result::Result<void> WritePalettePng(const machine::Screen& screen,
-                                     const std::filesystem::path& path) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        return result::Fail(path.string() + ": " + std::strerror(errno));
+// Only plain data lives in this frame, so the jump back from libpng skips
+// no destructor.
+bool Encode(png_structp png, png_infop info, const machine::Screen& screen) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) {
-        return result::Fail("out of memory for the PNG writer");
-    }
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return result::Fail(path.string() + ": the PNG could not be written");
-    }
-    png_init_io(png, file.get());
     png_set_IHDR(png, info, static_cast<png_uint_32>(screen.Width),
                  static_cast<png_uint_32>(screen.Height), 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -50,11 +40,38 @@ result::Result<void> WritePalettePng(const machine::Screen& screen,
         png_write_row(png, &screen.Pixels[static_cast<size_t>(y) * screen.Width]);
     }
     png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    if (std::fflush(file.get()) != 0) {
-        return result::Fail(path.string() + ": " + std::strerror(errno));
+    return true;
+}
+
+}  // namespace
+
+result::Result<std::vector<uint8_t>> PalettePng(const machine::Screen& screen) {
+    std::vector<uint8_t> bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) {
+        return result::Fail("out of memory for the PNG writer");
     }
-    return {};
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return result::Fail("out of memory for the PNG writer");
+    }
+    png_set_write_fn(png, &bytes, AppendToBytes, NoFlush);
+    const bool encoded = Encode(png, info, screen);
+    png_destroy_write_struct(&png, &info);
+    if (!encoded) {
+        return result::Fail("the PNG could not be made");
+    }
+    return bytes;
+}
+
+result::Result<void> WritePalettePng(const machine::Screen& screen,
+                                     const std::filesystem::path& path) {
+    result::Result<std::vector<uint8_t>> png = PalettePng(screen);
+    if (!png) {
+        return result::Fail(path.string() + ": " + png.Error());
+    }
+    return picture_import::WriteFileAtomically(path, *png);
 }
 
 }  // namespace host

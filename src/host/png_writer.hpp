@@ -4,14 +4,21 @@
 // snapshots both write through here.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "machine/screen.hpp"
 #include "result/result.hpp"
 
 namespace host {
 
-// Fails with what went wrong.
+// The PNG file's bytes.
+result::Result<std::vector<uint8_t>> PalettePng(const machine::Screen& screen);
+
+// Writes the PNG to path whole or not at all (a temporary file renamed into
+// place, as picture_import::WriteFileAtomically writes); fails with what
+// went wrong, naming the file.
 result::Result<void> WritePalettePng(const machine::Screen& screen,
                                      const std::filesystem::path& path);
 

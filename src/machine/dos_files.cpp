@@ -65,6 +65,7 @@ bool DosFiles::Missing(std::string_view name) const {
 }
 
 bool DosFiles::Open(const char* name, uint16_t& handle) {
+    last_refusal_.reset();
     int slot = -1;
     for (int i = 0; i < kMaxFiles; ++i) {
         if (!files_[i].Open()) {
@@ -88,17 +89,27 @@ bool DosFiles::Open(const char* name, uint16_t& handle) {
     // Look before opening, so that a device is never opened at all (opening
     // one can have effects of its own); the check after the open closes the
     // gap where the name changed in between.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    auto refuse = [&](std::string why) {
+        last_refusal_ = Refusal{path, std::move(why)};
         return false;
+    };
+    auto not_a_file = [](const struct stat& what) {
+        return S_ISDIR(what.st_mode) ? "a folder, not a file" : "not a regular file";
+    };
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return refuse(std::strerror(errno));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return refuse(not_a_file(info));
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        return refuse(std::strerror(errno));
     }
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return false;
+        return refuse("not a regular file");
     }
     files_[slot] = Slot{fd, nullptr, 0};
     handle = static_cast<uint16_t>(kFirstHandle + slot);
@@ -150,14 +161,32 @@ bool DosOpen(const char* name, uint16_t& handle) {
     if (m.Files().Open(name, handle)) {
         return true;
     }
-    if (name != nullptr && name[0] != '\0' && m.Files().Missing(name)) {
+    if (const auto& refusal = m.Files().LastRefusal()) {
+        m.Host().FileNotReadable(name, refusal->Path, refusal->Why);
+    } else if (name != nullptr && name[0] != '\0' && m.Files().Missing(name)) {
         m.Host().FileNotFound(name, m.Files().Directory());
     }
     return false;
 }
 
 uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count) {
-    return Current().Files().Read(handle, buffer, count);
+    // In pieces, with the host asked in between: a file on a slow disk
+    // takes its time, and the user may leave meanwhile. Each piece delivers
+    // what one read of it would; a short one means the end of the file.
+    constexpr uint16_t kPieceBytes = 16384;
+    Machine& m = Current();
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint16_t delivered = 0;
+    while (delivered < count) {
+        m.Host().Busy();
+        const auto piece = static_cast<uint16_t>(std::min<int>(kPieceBytes, count - delivered));
+        const uint16_t got = m.Files().Read(handle, out + delivered, piece);
+        delivered = static_cast<uint16_t>(delivered + got);
+        if (got < piece) {
+            break;
+        }
+    }
+    return delivered;
 }
 
 void DosClose(uint16_t handle) {

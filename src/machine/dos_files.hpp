@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,14 @@ class DosFiles {
     // Nothing by that name is served or in the directory.
     bool Missing(std::string_view name) const;
 
+    // Why the last Open refused a file it found (its path and the reason),
+    // or nothing when it opened one or found none.
+    struct Refusal {
+        std::filesystem::path Path;
+        std::string Why;
+    };
+    const std::optional<Refusal>& LastRefusal() const { return last_refusal_; }
+
     int OpenCount() const;
     const std::filesystem::path& Directory() const { return current_directory_; }
 
@@ -63,6 +72,7 @@ class DosFiles {
     std::filesystem::path current_directory_;
     std::array<Slot, kMaxFiles> files_;
     std::string served_name_;
+    std::optional<Refusal> last_refusal_;
     std::shared_ptr<const std::vector<uint8_t>> served_;
 };
 

@@ -36,10 +36,23 @@ class Host {
     // Text the program writes to its console (the run-time error message).
     virtual void WriteConsole(std::string_view text);
 
+    // The program is busy between two waits for a key, reading its picture
+    // file, which may come slowly. The machine calls this before each piece
+    // of a read, so that a host can still hear its user leave meanwhile: it
+    // may end the run (machine::EndProgram), as closing a window does, and
+    // delivers no key. A host that needs nothing of the kind ignores it.
+    virtual void Busy() {}
+
     // The program opened a file that is neither served nor in directory, in
     // any case of its name; a host may tell its user.
     virtual void FileNotFound(std::string_view /*name*/,
                               const std::filesystem::path& /*directory*/) {}
+
+    // The program opened name and found path, which would not open (why: the
+    // system's reason, or what it is instead of a file); a host may tell its
+    // user, as of a file not found.
+    virtual void FileNotReadable(std::string_view /*name*/, const std::filesystem::path& /*path*/,
+                                 std::string_view /*why*/) {}
 };
 
 }  // namespace machine

@@ -4,6 +4,8 @@
 // picture row, then the next row) and stores each one eight pixels at a
 // time: a read of the display byte loads the latches, the write takes the
 // bits that the Bit Mask selects from the data and the rest from them.
+#include <algorithm>
+
 #include "machine/pc.hpp"
 #include "picture/picture.hpp"
 
@@ -34,6 +36,10 @@ constexpr uint8_t kCountBits = 0x3F;
 // ColumnCount and VisibleBytes are bytes: a plane row of more than 254
 // bytes would wrap the position count back to the left edge.
 constexpr uint16_t kMaxBytesPerLine = 254;
+
+// Thrown from the refill when the data taken passes what the window can
+// need, caught at the end of DecodePicture.
+struct DataBudgetSpent {};
 
 int16_t Add16(int16_t a, int16_t b) {
     return static_cast<int16_t>(a + b);
@@ -135,8 +141,21 @@ void DecodePicture() {
     const uint8_t visible = VisibleBytes;
     const uint8_t left_mask = LeftMask;
     const uint8_t right_mask = RightMask;
-    auto next_byte = [&position]() __attribute__((always_inline)) {
+    // A run of count 0 yields nothing, so a file of nothing else would be
+    // taken for ever: once the file has ended, the data area is used again
+    // from its start. Without such runs every yielded byte costs at most
+    // two data bytes (a run of one), so no other file ever takes more than
+    // twice what the window yields; past that, decoding ends where it
+    // stands. The check is made only where a block runs out, which a file
+    // within the bound reaches only while it has taken less.
+    const int window_rows = std::max<int>(WindowTop, WindowBottom) - WindowTop + 1;
+    const long data_budget = 2L * window_rows * 4 * bytes_per_line;
+    long blocks_taken = 0;
+    auto next_byte = [&]() __attribute__((always_inline)) {
         if (position >= DataAreaSize) [[unlikely]] {
+            if (++blocks_taken * DataAreaSize >= data_budget) {
+                throw DataBudgetSpent{};
+            }
             DataPosition = position;
             RefillBuffer();
             position = DataPosition;
@@ -160,58 +179,63 @@ void DecodePicture() {
         return run_value;
     };
 
-    for (;;) {
-        machine::OutIndexed(machine::kSequencer, machine::kMapMaskIndex,
-                            static_cast<uint8_t>(1u << plane));
-        uint8_t bit_mask = MaskAt(1, visible, left_mask, right_mask);
-        SetBitMask(bit_mask);
-        // The byte at position column + 1 under mask (none stored with 0),
-        // the Bit Mask set just before the store that needs it.
-        auto store = [&](uint8_t mask) __attribute__((always_inline)) {
-            const uint8_t value = next_value();
-            if (mask != 0) {
-                if (mask != bit_mask) {
-                    bit_mask = mask;
-                    SetBitMask(bit_mask);
-                }
-                machine::ReadDisplay(offset);  // loads the latches
-                machine::WriteDisplay(offset, value);
-            }
-            ++offset;
-            ++column;
-        };
-        // The row in stretches of one mask: the left edge byte, the inner
-        // bytes, the right edge byte, the bytes right of the screen; the
-        // inner ones after the second have the Bit Mask set already.
-        column = 0;
-        store(bit_mask);
-        if (visible > 1) {
-            if (visible > 2) {
-                store(0xFF);
-                while (column < visible - 1) {
-                    const uint8_t value = next_value();
+    try {
+        for (;;) {
+            machine::OutIndexed(machine::kSequencer, machine::kMapMaskIndex,
+                                static_cast<uint8_t>(1u << plane));
+            uint8_t bit_mask = MaskAt(1, visible, left_mask, right_mask);
+            SetBitMask(bit_mask);
+            // The byte at position column + 1 under mask (none stored with 0),
+            // the Bit Mask set just before the store that needs it.
+            auto store = [&](uint8_t mask) __attribute__((always_inline)) {
+                const uint8_t value = next_value();
+                if (mask != 0) {
+                    if (mask != bit_mask) {
+                        bit_mask = mask;
+                        SetBitMask(bit_mask);
+                    }
                     machine::ReadDisplay(offset);  // loads the latches
                     machine::WriteDisplay(offset, value);
-                    ++offset;
-                    ++column;
                 }
+                ++offset;
+                ++column;
+            };
+            // The row in stretches of one mask: the left edge byte, the inner
+            // bytes, the right edge byte, the bytes right of the screen; the
+            // inner ones after the second have the Bit Mask set already.
+            column = 0;
+            store(bit_mask);
+            if (visible > 1) {
+                if (visible > 2) {
+                    store(0xFF);
+                    while (column < visible - 1) {
+                        const uint8_t value = next_value();
+                        machine::ReadDisplay(offset);  // loads the latches
+                        machine::WriteDisplay(offset, value);
+                        ++offset;
+                        ++column;
+                    }
+                }
+                store(right_mask);
             }
-            store(right_mask);
-        }
-        while (column < bytes_per_line) {
-            next_value();
-            ++offset;
-            ++column;
-        }
-        offset = static_cast<uint16_t>(offset - bytes_per_line);
-        if (++plane == 4) {
-            plane = 0;
-            ++row;
-            if (row > static_cast<uint16_t>(WindowBottom)) {
-                break;  // a run still pending is dropped
+            while (column < bytes_per_line) {
+                next_value();
+                ++offset;
+                ++column;
             }
-            offset = static_cast<uint16_t>(offset + kRowBytes);
+            offset = static_cast<uint16_t>(offset - bytes_per_line);
+            if (++plane == 4) {
+                plane = 0;
+                ++row;
+                if (row > static_cast<uint16_t>(WindowBottom)) {
+                    break;  // a run still pending is dropped
+                }
+                offset = static_cast<uint16_t>(offset + kRowBytes);
+            }
         }
+    } catch (const DataBudgetSpent&) {
+        // Only zero-count runs get here; what is drawn so far stays, and the
+        // rest of the window keeps what it held.
     }
     DataPosition = position;
     CurrentRow = row;

@@ -12,6 +12,7 @@
 // its memory grows with the screen and one row, not with the photo.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -61,9 +62,20 @@ Result<Image> DecodeGif(std::span<const std::uint8_t> bytes, Extent extent = Ext
 Result<Image> DecodeWebp(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
 Result<Image> DecodeHeif(std::span<const std::uint8_t> bytes, Extent extent = Extent::Whole);
 
-// The whole file, or why not (the system's message). A file whose first
-// block shows no kind of picture is read no further: that is all a reader
-// looks at to refuse it.
+// The program's loader reads its file in blocks, 50128 bytes (the header
+// and the first block of data) and then 50000 at a time, and stops once
+// it has taken twice what its window yields (see picture/decode.cpp): the
+// largest window, 480 rows of four planes of 254 bytes, takes 975360 of
+// the data, in 20 blocks. No byte of a PCX file beyond these is ever read.
+constexpr std::size_t kMostPcxBytesRead = 128 + 20 * 50000;
+
+// What of a file a picture of its kind can need, or why it cannot be read
+// (the system's message, or one of ours). The first block is read first
+// and the kind told from it: a file that shows no kind of picture is read
+// no further (that is all a reader looks at to refuse it), a PCX file only
+// as far as the program's loader reads (kMostPcxBytesRead), a WebP file as
+// far as its RIFF header says, and a file larger than the memory budget
+// is refused before its bytes are read.
 Result<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path);
 
 Result<Image> ReadImage(const std::filesystem::path& path, Extent extent = Extent::Whole);
@@ -76,9 +88,58 @@ Result<std::vector<std::uint8_t>> MakePcx(std::span<const std::uint8_t> bytes,
 Result<std::vector<std::uint8_t>> ReadAsPcx(const std::filesystem::path& path,
                                             const ConvertOptions& options, bool pcx_as_is);
 
-// Writes to a temporary file beside path and renames it into place, so a
-// failure leaves no file, and its reason names the file.
+// A file that appears whole or not at all: written under a temporary name
+// in its folder, renamed into place by Commit. Only a regular file is
+// replaced, keeping its mode (and owner, where the process may set it);
+// a symlink to one is written through, so that the link stays; anything
+// else at the name (a folder, a device, a FIFO, a symlink to one of them
+// or to nothing) is refused. Dropped without Commit, or when the process
+// is ended by SIGINT or SIGTERM (RemoveTemporariesOnSignals), the
+// temporary file is removed. Reasons name the file.
+class PendingFile {
+  public:
+    static Result<PendingFile> Create(const std::filesystem::path& path);
+    PendingFile(PendingFile&& other) noexcept;
+    PendingFile& operator=(PendingFile&&) = delete;
+    ~PendingFile();
+
+    // The temporary file, open for writing; Stream() the same as a stdio
+    // stream, which Commit flushes.
+    int Descriptor() const { return fd_; }
+    std::FILE* Stream();
+    Result<void> Write(std::span<const std::uint8_t> bytes);
+    // What was written goes in place; fails (and removes it) when any
+    // write, the flush or the close went wrong.
+    Result<void> Commit();
+    // The file that Commit replaces (a symlink's target).
+    const std::filesystem::path& Target() const { return target_; }
+
+  private:
+    PendingFile(std::filesystem::path named, std::filesystem::path target, std::string temp,
+                int fd);
+    Result<void> Failure(int error);
+    void Discard();
+
+    std::filesystem::path named_;   // as the caller named it, for messages
+    std::filesystem::path target_;  // what is replaced
+    std::string temp_;
+    int fd_ = -1;
+    std::FILE* stream_ = nullptr;
+    int slot_ = -1;  // in the list that the signal handler removes
+    int error_ = 0;  // the first write's errno
+};
+
+// Writes bytes as a PendingFile.
 Result<void> WriteFileAtomically(const std::filesystem::path& path,
                                  std::span<const std::uint8_t> bytes);
+
+// Creates path anew and writes bytes to it: never replacing anything that
+// is there, never through a symlink (a dangling one included); a file
+// whose writing fails is removed again.
+Result<void> WriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+// From now on SIGINT and SIGTERM remove every PendingFile's temporary file
+// before they end the process as they would have.
+void RemoveTemporariesOnSignals();
 
 }  // namespace picture_import

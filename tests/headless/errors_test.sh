@@ -27,13 +27,33 @@ while IFS='|' read -r usage message args; do
   fi
 done <<'TABLE'
 no|--out: cannot create '/proc/x'|--out /proc/x --keys Esc
-no|--trace: cannot write '/nonexistent-dir/t': No such file or directory|--trace /nonexistent-dir/t --keys Esc
+no|--trace: cannot write /nonexistent-dir/t: No such file or directory|--trace /nonexistent-dir/t --keys Esc
 no|--movie: cannot write /nonexistent-dir/m.gif: No such file or directory|--movie /nonexistent-dir/m.gif --keys Esc
-no|cannot read script '/nonexistent-dir/x.keys'|/nonexistent-dir/x.keys
+no|cannot read script '/nonexistent-dir/x.keys': No such file or directory|/nonexistent-dir/x.keys
+no|cannot read script '/dev/zero': a device, not a key script file (- reads the script from standard input)|/dev/zero
+no|cannot read script '/': a directory, not a key script|/
+no|--keys: line 1: unknown key 'Rig\x1b[2Jht'|--keys $'x Rig\x1b[2Jht Esc'
+no|--keys: line 1: unknown key 'AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA...'|--keys "$(printf 'A%.0s' {1..100000})"
 no|-C: '/nonexistent-dir' is not a directory|-C /nonexistent-dir --keys Esc
 yes|--movie needs a file|--keys Esc --movie
 yes|unknown option '--verbose'|--verbose --keys Esc
 TABLE
+
+# A FIFO is refused without waiting for a writer; a script from standard
+# input stops at what the step cap can take.
+mkfifo "$work/fifo"
+message=$(timeout 10 "$runner" "$work/fifo" 2>&1)
+code=$?
+if [ "$code" != 64 ] || [ "$message" != "affine-demo-headless: cannot read script '$work/fifo': a FIFO, not a key script file (- reads the script from standard input)" ]; then
+  echo "FAIL: a FIFO as the script: status $code: $message"
+  status=1
+fi
+message=$("$runner" - </dev/zero 2>&1)
+code=$?
+if [ "$code" != 64 ] || [ "$message" != "affine-demo-headless: cannot read script '-': longer than 160000000 bytes, more than 10000000 steps can take" ]; then
+  echo "FAIL: endless standard input as the script: status $code: $message"
+  status=1
+fi
 
 help=$("$runner" --help) || { echo "FAIL: --help exits with $?"; status=1; }
 names=$(sed -n '/^Key script:/{n;p;q}' <<<"$help")

@@ -90,7 +90,8 @@ printf 'x Right\nEnter Rigth*3\n' > corrupt.keys
 expect 64 "corrupt.keys: line 2: unknown key 'Rigth*3'" corrupt.keys
 # Bytes of no text, as a file damaged or of another kind would hold.
 printf 'x Right\n\001\376\377\200 Enter\n' > noise.keys
-expect 64 "noise.keys: line 2: unknown key '"$'\001\376\377\200'"'" noise.keys
+# The bytes shown escaped: none reaches the terminal as it is.
+expect 64 "noise.keys: line 2: unknown key '\\x01\\xfe\\xff\\x80'" noise.keys
 printf 'picture\n' > unnamed.keys
 expect 64 "unnamed.keys: line 1: 'picture' needs the name of a file on its line" unnamed.keys
 printf 'picture not-here.png\n' > missing.keys

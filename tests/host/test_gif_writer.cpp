@@ -85,7 +85,11 @@ Decoded Decode(const std::filesystem::path& path) {
         EXPECT_EQ(map->ColorCount, 16);
         for (int y = 0; y < desc.Height; ++y) {
             for (int x = 0; x < desc.Width; ++x) {
-                const GifColorType c = map->Colors[image.RasterBits[y * desc.Width + x]];
+                const int index = image.RasterBits[y * desc.Width + x];
+                if (index == control.TransparentColor) {
+                    continue;
+                }
+                const GifColorType c = map->Colors[index];
                 canvas[(desc.Top + y) * 640 + desc.Left + x] =
                     (uint32_t{c.Red} << 16) | (uint32_t{c.Green} << 8) | c.Blue;
             }
@@ -152,6 +156,29 @@ TEST_F(GifMovieTest, FramesComposeToEveryScreenForItsTime) {
     EXPECT_EQ(d.Descs[2].Width, 1);  // the red line alone
     EXPECT_EQ(d.Descs[2].Height, 21);
     EXPECT_NE(d.Descs[2].ColorMap, nullptr);
+}
+
+// A delay holds 16 bits of hundredths: a wait of 700 s goes on in a frame
+// that changes nothing, rather than wrapping round to 44.64 s.
+TEST_F(GifMovieTest, LongWaitsGoOnInFramesThatChangeNothing) {
+    const machine::Screen first = Graphics(Grey(), 1);
+    machine::Screen second = first;
+    Set(second, 10, 10, 15);
+    const auto path = dir_ / "movie.gif";
+    {
+        host::GifMovie movie(path);
+        movie.AddFrame(first, 0);
+        movie.AddFrame(second, 700'000);
+        movie.AddFrame(first, 2'000'000);  // 1300 s: two frames more
+        EXPECT_TRUE(movie.Finish(2'000'100).Ok());
+    }
+    const Decoded d = Decode(path);
+    EXPECT_EQ(d.DelaysCs, (std::vector<int>{65535, 4465, 65535, 64465, 10}));
+    ASSERT_EQ(d.Frames.size(), 5u);
+    EXPECT_EQ(d.Frames[1], Colours(first));
+    EXPECT_EQ(d.Frames[2], Colours(second));
+    EXPECT_EQ(d.Frames[3], Colours(second));
+    EXPECT_EQ(d.Frames[4], Colours(first));
 }
 
 TEST_F(GifMovieTest, AFileThatCannotBeWrittenIsNamed) {

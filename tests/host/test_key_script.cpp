@@ -65,6 +65,14 @@ TEST(KeyScript, ErrorsNameTheTokenAndItsLine) {
     EXPECT_EQ(error, "line 1: unknown key 'Shift+'");
     Parse("ab", &error);
     EXPECT_EQ(error, "line 1: unknown key 'ab'");
+    // What is not printable ASCII is shown escaped, so that no control
+    // sequence reaches the terminal, and a long token is cut short.
+    Parse("x\nRig\x1b[2Jht\xd0\x96", &error);
+    EXPECT_EQ(error, "line 2: unknown key 'Rig\\x1b[2Jht\\xd0\\x96'");
+    Parse("a\\b'c*z", &error);
+    EXPECT_EQ(error, "line 1: bad repeat count in 'a\\\\b\\'c*z'");
+    Parse(std::string(100'000'000, 'A'), &error);
+    EXPECT_EQ(error, "line 1: unknown key '" + std::string(40, 'A') + "...'");
 }
 
 // Repeats are counted against the cap before any is stored, so eleven

@@ -1,16 +1,18 @@
 #!/usr/bin/python3
 """The window host when the desktop lets it down, under a virtual X display:
 the sound device going away during a beep, the window closed and SIGTERM
-sent while transfers run, the display going away, and floods of keys with
-auto-repeat while transfers run.
+sent while transfers run and while a picture comes slowly from its disk,
+the display going away, and floods of keys with auto-repeat while
+transfers run.
 
-usage: fault_test.py CASE --demo BIN --wm-delete BIN
+usage: fault_test.py CASE --demo BIN --wm-delete BIN --slow-read LIB
 Exit status 77 (a skip) when Xvfb, xdotool or ImageMagick is missing.
 """
 
 import argparse
 import os
 import signal
+import struct
 import subprocess
 import sys
 import threading
@@ -120,6 +122,53 @@ def case_sigterm_transfer(args, display, directory):
                          lambda demo: demo.process.send_signal(signal.SIGTERM))
 
 
+def end_during_slow_load(args, display, directory, end):
+    """The picture comes slowly (each read of it waits 0.3 s) and the
+    program is still reading it when the end is asked for: the run ends
+    within a second all the same, with 0. The picture is 60 KB of runs of
+    count 0 across a window of 254 bytes a plane row, which takes about
+    twenty reads before decoding gives up on it."""
+    path = os.path.join(directory, "my.pcx")
+    header = bytearray(128)
+    header[0:4] = bytes([10, 5, 1, 1])
+    header[8:12] = struct.pack("<hh", 607, 431)  # Xmax, Ymax
+    header[65] = 4
+    header[66:68] = struct.pack("<H", 254)
+    with open(path, "wb") as f:
+        f.write(bytes(header) + b"\xc0\x00" * 30000)
+    demo = Demo(args, display, directory,
+                env={"LD_PRELOAD": args.slow_read, "AFFINE_SLOW_READ_MS": "300"})
+    try:
+        idle = len(demo.timing("idle"))
+        demo.xdotool("key", "Return")  # leaves the title screen: the load starts
+        demo.wait_for_line("key", 1)
+        time.sleep(1.0)
+        check(demo.process.poll() is None and len(demo.timing("idle")) == idle,
+              "the load was over before the end was asked for")
+        started = time.monotonic()
+        end(demo)
+        code = demo.wait_exit(timeout=20)
+        took = time.monotonic() - started
+        check(code == 0, f"ended with {code}, not 0")
+        check(took < 1.0, f"the program ended {took:.3f} s after the request, during a slow load")
+        print(f"the program ended {took:.3f} s after the request, during a slow load")
+    finally:
+        demo.kill()
+
+
+def case_close_slow_load(args, display, directory):
+    """Closing the window while the picture comes slowly ends the program."""
+    end_during_slow_load(args, display, directory, lambda demo: subprocess.run(
+        [args.wm_delete, demo.window], env=dict(os.environ, DISPLAY=display.name),
+        check=True, timeout=10))
+
+
+def case_sigterm_slow_load(args, display, directory):
+    """SIGTERM while the picture comes slowly ends the program."""
+    end_during_slow_load(args, display, directory,
+                         lambda demo: demo.process.send_signal(signal.SIGTERM))
+
+
 def case_display_gone(args, display, directory):
     """The X server goes away under the program: it says so and ends; it
     does not hang."""
@@ -185,6 +234,8 @@ CASES = {
     "sigterm_transfer": case_sigterm_transfer,
     "display_gone": case_display_gone,
     "key_flood": case_key_flood,
+    "close_slow_load": case_close_slow_load,
+    "sigterm_slow_load": case_sigterm_slow_load,
 }
 
 
@@ -193,8 +244,9 @@ def main():
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--demo", required=True)
     parser.add_argument("--wm-delete", required=True)
+    parser.add_argument("--slow-read", required=True)
     args = parser.parse_args()
-    for name in ["demo", "wm_delete"]:
+    for name in ["demo", "wm_delete", "slow_read"]:
         setattr(args, name, os.path.abspath(getattr(args, name)))
     return run_case(CASES[args.case], args)
 

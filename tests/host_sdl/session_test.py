@@ -176,7 +176,7 @@ def case_bad(args, display, directory):
         f.write("Right*999999\n" * 10 + "x*10 x\n")
     with open(os.path.join(directory, "ends.keys"), "w") as f:
         f.write("x Right Esc\n")
-    for name, message in [("corrupt.keys", "corrupt.keys: line 2: unknown key '\x01\x02'"),
+    for name, message in [("corrupt.keys", "corrupt.keys: line 2: unknown key '\\x01\\x02'"),
                           ("no_picture.zip", "picture gone.pcx: not in the zip"),
                           ("long.keys", "line 11: 'x' makes the script longer than 10000000 "
                                         "steps")]:

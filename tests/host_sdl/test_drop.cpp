@@ -165,6 +165,27 @@ TEST(Drop, NoPictureIsSaidOnceWithTheFolder) {
                        " (name one: affine-demo PICTURE, or drop one on the window)\n");
 }
 
+TEST(Drop, AnUnreadablePictureIsSaidOnceWithTheReason) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.Path() / "my.pcx");
+    TestHost host;
+    machine::Machine m(host, dir.Path());
+    host.OnWait = [&](machine::HostView&, int wait) {
+        if (wait == 4) {
+            machine::EndProgram(0);
+        }
+        PushSpace();  // leaves the title, then loads the picture again, twice
+    };
+    testing::internal::CaptureStderr();
+    control::ResetProgram();
+    EXPECT_EQ(machine::Run(m, [] { control::RunProgram(); }), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(
+        err, "affine-demo: no picture: my.pcx cannot be read: " + (dir.Path() / "my.pcx").string() +
+                 ": a folder, not a file (name another: affine-demo PICTURE, or drop one on "
+                 "the window)\n");
+}
+
 void PushKey(SDL_Scancode code) {
     SDL_Event event{};
     event.type = SDL_KEYDOWN;

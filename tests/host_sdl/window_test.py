@@ -624,21 +624,24 @@ def write_user_dirs(directory, pictures):
 def case_screenshot(args, display, directory):
     """Ctrl+F5 writes the headless runner's snapshot of the same screen into
     the desktop's pictures folder (here one that user-dirs.dirs names),
-    numbered past files that exist, says the whole path in the title and on
-    standard error, and the key never reaches the program; nothing lands in
-    the current folder."""
+    numbered past files that exist (a symlink, even one to nothing, takes
+    its name: nothing is written through it), says the whole path in the
+    title and on standard error, and the key never reaches the program;
+    nothing lands in the current folder."""
     write_user_dirs(directory, "$HOME/Bilder")
     pictures = os.path.join(home_of(directory), "Bilder")
     os.makedirs(pictures)
     taken = os.path.join(pictures, "affine-demo-0001.png")
     with open(taken, "wb") as f:
         f.write(b"not ours")
+    outside = os.path.join(directory, "outside.png")
+    os.symlink(outside, os.path.join(pictures, "affine-demo-0002.png"))
     before = sorted(os.listdir(directory))
     demo = Demo(args, display, directory)
     try:
         keys = ["Return"] + MOVES + ["Return"] + TARGET[:10] + ["Return"]
         demo.press(keys)
-        for name in ["affine-demo-0002.png", "affine-demo-0003.png"]:
+        for name in ["affine-demo-0003.png", "affine-demo-0004.png"]:
             path = os.path.join(pictures, name)
             demo.press(["ctrl+F5"], counted=False)
             demo.wait_until(lambda: any(line == "affine-demo: screenshot saved as " + path
@@ -650,12 +653,14 @@ def case_screenshot(args, display, directory):
     finally:
         demo.kill()
     check(open(taken, "rb").read() == b"not ours", "affine-demo-0001.png was overwritten")
+    check(not os.path.lexists(outside), "a screenshot was written through a symlink")
     png, _ = headless_snapshot(args, directory, keys)
-    for name in ["affine-demo-0002.png", "affine-demo-0003.png"]:
+    for name in ["affine-demo-0003.png", "affine-demo-0004.png"]:
         with open(os.path.join(pictures, name), "rb") as f:
             check(f.read() == png, f"{name} differs from the headless snapshot")
     check(sorted(os.listdir(pictures)) ==
-          ["affine-demo-0001.png", "affine-demo-0002.png", "affine-demo-0003.png"],
+          ["affine-demo-0001.png", "affine-demo-0002.png", "affine-demo-0003.png",
+           "affine-demo-0004.png"],
           f"the pictures folder holds {sorted(os.listdir(pictures))}")
     after = sorted(n for n in os.listdir(directory) if n not in ("stderr.txt", "headless"))
     check(after == before, f"the current folder got {sorted(set(after) - set(before))}")

@@ -119,8 +119,11 @@ inline Landing DataPixel(int xmin, int xmax, int bytes_per_line, int j) {
 // Display memory as it must look, pixel by pixel: picture row r from
 // y = Ymin + 48, one row only when Ymax lies above Ymin, clipped at the
 // screen's bottom; in each, BytesPerLine bytes of planes 0 to 3 in turn.
+// The stream covers the whole window, unless decoding is expected to end
+// early (cut short): then the rest of the window stays as it was.
+enum class Stream { Whole, CutShort };
 inline Planes ExpectedPlanes(const Planes& before, const Bytes& stream, int xmin, int ymin,
-                             int xmax, int ymax, int bytes_per_line) {
+                             int xmax, int ymax, int bytes_per_line, Stream kind = Stream::Whole) {
     Planes out = before;
     const int top = ymin + 48;
     const int bottom = std::max(top, std::min(ymax + 48, 479));
@@ -129,7 +132,9 @@ inline Planes ExpectedPlanes(const Planes& before, const Bytes& stream, int xmin
         for (int p = 0; p < 4; ++p) {
             for (int k = 0; k < bytes_per_line; ++k, ++index) {
                 if (index >= stream.size()) {
-                    ADD_FAILURE() << "stream too short for the window";
+                    if (kind == Stream::Whole) {
+                        ADD_FAILURE() << "stream too short for the window";
+                    }
                     return out;
                 }
                 for (int b = 7; b >= 0; --b) {

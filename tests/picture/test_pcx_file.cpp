@@ -161,6 +161,87 @@ TEST_F(PcxFileTest, ShortReadKeepsWhatTheDataAreaHeld) {
     EXPECT_TRUE(m.Video().Planes == expected) << FirstDifference(m.Video().Planes, expected);
 }
 
+// A run of count 0 yields nothing. Files that have them take more than two
+// data bytes per yielded byte, the most any other file needs; past that
+// decoding ends where it stands (once the file has ended the data area
+// comes round again, and a file of nothing but such runs would be decoded
+// for ever). Files that stay within the bound, and every file without such
+// runs, decode as they always did.
+struct ZeroRunCase {
+    const char* Name;
+    std::function<void(Coded&)> Fill;  // the coded data and what it yields
+    bool CutShort;                     // decoding ends before the window does
+};
+
+const ZeroRunCase kZeroRunCases[] = {
+    {"nothing but zero-count runs, 60 KB",
+     [](Coded& c) {
+         for (int i = 0; i < 30000; ++i) {
+             c.Run(0, 0x00);
+         }
+     },
+     true},
+    {"a picture's first bytes, then zero-count runs past the end of the file",
+     [](Coded& c) {
+         for (uint8_t v : RandomLiterals(1000, 7)) {
+             c.Literal(v);
+         }
+         for (int i = 0; i < 29000; ++i) {
+             c.Run(0, 0xAA);
+         }
+     },
+     true},
+    {"a zero-count run now and then, within the bound",
+     [](Coded& c) {
+         uint8_t v = 0;
+         while (c.Stream.size() < kStreamSize) {
+             if (c.Stream.size() % 10 == 3) {
+                 c.Run(0, 0x5A);
+             }
+             c.Literal(static_cast<uint8_t>(v++ % 0xC0));
+         }
+     },
+     false},
+    {"runs of one everywhere: twice the window, across six blocks",
+     [](Coded& c) {
+         uint8_t v = 0;
+         while (c.Stream.size() < kStreamSize) {
+             c.Run(1, v += 37);
+         }
+     },
+     false},
+};
+
+class ZeroRunTest : public PcxFileTest, public testing::WithParamInterface<ZeroRunCase> {};
+
+TEST_P(ZeroRunTest, DecodingEndsOnceTheDataPassesWhatTheWindowCanNeed) {
+    const ZeroRunCase& c = GetParam();
+    Coded coded;
+    c.Fill(coded);
+    FillPlanes();
+    const auto before = m.Video().Planes;
+    const picture::PcxHeader header =
+        MakeHeader(0, 0, 8 * kBytesPerLine - 1, kRows - 1, kBytesPerLine);
+    WritePicture(FileBytes(header, coded.Data));
+    // Twice, as Space loads it again.
+    for (int load = 0; load < 2; ++load) {
+        Show();
+        const auto expected = ExpectedPlanes(
+            before, coded.Stream, 0, 0, 8 * kBytesPerLine - 1, kRows - 1, kBytesPerLine,
+            c.CutShort ? picture_test::Stream::CutShort : picture_test::Stream::Whole);
+        EXPECT_TRUE(m.Video().Planes == expected) << FirstDifference(m.Video().Planes, expected);
+        EXPECT_EQ(
+            m.Video().Attr.Palette[5],
+            picture::PaletteValue(header.Colormap[15], header.Colormap[16], header.Colormap[17]));
+        EXPECT_EQ(m.Video().Gc.BitMask, 0xFF);
+        EXPECT_EQ(m.Video().Seq.MapMask, 0x0F);
+        EXPECT_EQ(m.OpenFileCount(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ZeroRunTest, testing::ValuesIn(kZeroRunCases),
+                         testing_support::ByName());
+
 // The machine state that a load may change, for "nothing happened" checks.
 struct Observed {
     picture_test::Planes Planes;

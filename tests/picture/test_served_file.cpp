@@ -1,6 +1,8 @@
 // Names found as DOS finds them, and a picture that a host serves from
 // memory as "my.pcx": it shows exactly as the same bytes on disk, through
 // short reads and refills of the 50000-byte data area alike.
+#include <unistd.h>
+
 #include "picture_fixture.hpp"
 
 namespace {
@@ -133,12 +135,19 @@ TEST_F(ServedFileTest, ServedPicturesShowAsTheSameFilesOnDisk) {
     }
 }
 
-// The host hears of an open that finds nothing, and of no other.
+// The host hears of an open that finds nothing, and of one that finds a
+// file it cannot open, with the reason.
 class NotingHost : public testing_support::FakeHost {
   public:
     std::vector<std::string> Missing;
+    std::vector<std::string> Unreadable;
     void FileNotFound(std::string_view name, const std::filesystem::path& directory) override {
         Missing.push_back(std::string(name) + " in " + directory.string());
+    }
+    void FileNotReadable(std::string_view name, const std::filesystem::path& path,
+                         std::string_view why) override {
+        Unreadable.push_back(std::string(name) + " as " + path.filename().string() + ": " +
+                             std::string(why));
     }
 };
 
@@ -162,6 +171,42 @@ TEST(FileNotFound, IsToldForANameFoundNowhere) {
     std::filesystem::create_directory(dir.Path() / "folder.pcx");
     open("folder.pcx");  // there, though it does not open
     EXPECT_EQ(host.Missing, std::vector<std::string>{"my.pcx in " + dir.Path().string()});
+}
+
+TEST(FileNotReadable, IsToldWithTheReasonForANameFoundThatDoesNotOpen) {
+    NotingHost host;
+    picture_test::TempDir dir;
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
+    machine::Machine m{host, dir.Path()};
+    auto open = [&](const char* name) {
+        machine::Run(m, [&] {
+            uint16_t handle = 0;
+            if (machine::DosOpen(name, handle)) {
+                machine::DosClose(handle);
+            }
+        });
+    };
+    std::filesystem::create_directory(dir.Path() / "folder.pcx");
+    open("folder.pcx");
+    std::filesystem::create_symlink(dir.Path() / "gone", dir.Path() / "LINK.PCX");
+    open("link.pcx");
+    WriteFile(dir.Path() / "my.pcx", Bytes{1});
+    open("my.pcx");  // opens: nothing to tell
+    std::vector<std::string> told = {"folder.pcx as folder.pcx: a folder, not a file",
+                                     "link.pcx as LINK.PCX: No such file or directory"};
+    std::filesystem::permissions(dir.Path() / "my.pcx", std::filesystem::perms::none);
+    // Root reads any file: the open is then made as nobody, where the
+    // system lets it change (not under node, whose root reads all).
+    const bool root = ::geteuid() == 0;
+    if (!root || ::seteuid(65534) == 0) {
+        open("my.pcx");
+        if (root) {
+            ASSERT_EQ(::seteuid(0), 0);
+        }
+        told.push_back("my.pcx as my.pcx: Permission denied");
+    }
+    EXPECT_EQ(host.Unreadable, told);
+    EXPECT_TRUE(host.Missing.empty());
 }
 
 }  // namespace

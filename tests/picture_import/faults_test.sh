@@ -115,6 +115,96 @@ expect "input changing while read" "changed while it was read" "$dir/out" -- \
 kill "$changer" 2>/dev/null
 wait "$changer" 2>/dev/null
 
+# Outputs that are no regular file are refused, not replaced: a device, a
+# FIFO, a symlink to a device, a symlink to nothing (which would create a
+# file wherever it points).
+mkdir "$dir/special"
+mkfifo "$dir/special/fifo"
+ln -s /dev/null "$dir/special/to_device"
+ln -s "$dir/nowhere/x.pcx" "$dir/special/dangling"
+if [ "$(id -u)" -eq 0 ]; then
+    mknod "$dir/special/device" c 1 3
+    expect "output a device" "a device, not a file to replace" "$dir/special" -- \
+        "$tool" --no-scale "$dir/in.ppm" "$dir/special/device"
+fi
+expect "output a FIFO" "a FIFO, not a file to replace" "$dir/special" -- \
+    "$tool" --no-scale "$dir/in.ppm" "$dir/special/fifo"
+expect "output a symlink to a device" "a device, not a file to replace" "$dir/special" -- \
+    "$tool" --no-scale "$dir/in.ppm" "$dir/special/to_device"
+expect "output a dangling symlink" "a symlink to nothing" "$dir/special" -- \
+    "$tool" --no-scale "$dir/in.ppm" "$dir/special/dangling"
+if [ ! -c /dev/null ] || [ "$(readlink "$dir/special/to_device")" != /dev/null ] ||
+    [ -e "$dir/nowhere" ]; then
+    echo "FAIL a special output was replaced or created"
+    failures=$((failures + 1))
+fi
+
+# A symlink to a file is written through, and the file it names keeps its
+# mode; the photo itself (under any of its names) is never the output.
+mkdir "$dir/kept"
+printf 'old' >"$dir/kept/private.pcx"
+chmod 600 "$dir/kept/private.pcx"
+ln -s private.pcx "$dir/kept/link.pcx"
+"$tool" --no-scale "$dir/in.ppm" "$dir/plain.pcx"
+if "$tool" --no-scale "$dir/in.ppm" "$dir/kept/link.pcx" && [ -L "$dir/kept/link.pcx" ] &&
+    [ "$(stat -c %a "$dir/kept/private.pcx")" = 600 ] &&
+    cmp -s "$dir/kept/private.pcx" "$dir/plain.pcx"; then
+    echo "ok   a symlink written through, the mode kept"
+else
+    echo "FAIL a symlink to a file: $(ls -l "$dir/kept")"
+    failures=$((failures + 1))
+fi
+cp "$dir/in.ppm" "$dir/kept/photo.ppm"
+ln "$dir/kept/photo.ppm" "$dir/kept/same.ppm"
+for output in photo.ppm same.ppm; do
+    if "$tool" "$dir/kept/photo.ppm" "$dir/kept/$output" 2>"$dir/err.txt"; then status=0; else status=$?; fi
+    if [ "$status" -ne 64 ] || ! grep -q "is the input picture itself" "$dir/err.txt" ||
+        ! cmp -s "$dir/in.ppm" "$dir/kept/photo.ppm"; then
+        echo "FAIL the input as the output ($output): status $status: $(cat "$dir/err.txt")"
+        failures=$((failures + 1))
+    else
+        echo "ok   the input as the output ($output): $(cat "$dir/err.txt")"
+    fi
+done
+
+# The longest name a folder takes still has room for the temporary file.
+mkdir "$dir/long"
+long=$(printf 'n%.0s' $(seq 251)).pcx
+if "$tool" --no-scale "$dir/in.ppm" "$dir/long/$long" && [ "$(ls -A "$dir/long")" = "$long" ]; then
+    echo "ok   a name of 255 characters"
+else
+    echo "FAIL a name of 255 characters: $(ls -A "$dir/long")"
+    failures=$((failures + 1))
+fi
+
+# An interrupt during the conversion removes the temporary file: a picture
+# large enough that the conversion is under way when it comes.
+mkdir "$dir/interrupted"
+printf 'P6 6000 4000 255\n' >"$dir/large.ppm"
+head -c 72000000 /dev/urandom >>"$dir/large.ppm"
+for signal in INT TERM; do
+    rm -f "$dir/interrupted/"* "$dir/interrupted/".[!.]*
+    # Started with both signals at their defaults: a shell without job
+    # control starts its background commands with SIGINT ignored.
+    python3 -c 'import os, signal, sys
+signal.signal(signal.SIGINT, signal.SIG_DFL)
+os.execv(sys.argv[1], sys.argv[1:])' "$tool" "$dir/large.ppm" "$dir/interrupted/my.pcx" 2>/dev/null &
+    converter=$!
+    for _ in $(seq 100); do
+        [ -n "$(ls -A "$dir/interrupted")" ] && break
+        sleep 0.02
+    done
+    kill -s "$signal" "$converter"
+    wait "$converter"
+    status=$?
+    if [ -n "$(ls -A "$dir/interrupted")" ] || [ "$status" -eq 0 ]; then
+        echo "FAIL SIG$signal during the conversion: status $status, left: $(ls -A "$dir/interrupted")"
+        failures=$((failures + 1))
+    else
+        echo "ok   SIG$signal during the conversion: status $status, nothing left"
+    fi
+done
+
 # After all this the command still converts, and only my.pcx appears.
 if timeout 60 "$tool" --no-scale "$dir/in.ppm" "$dir/out/my.pcx" && [ "$(ls -A "$dir/out")" = my.pcx ]; then
     echo "ok   a plain conversion afterwards"

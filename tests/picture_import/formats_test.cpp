@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "picture_import/picture_import.hpp"
@@ -162,6 +164,21 @@ TEST(Formats, PhotosStandUprightInEveryExifOrientation) {
             const bool whole = extent == picture_import::Extent::Whole;
             ExpectAreas(*read, whole ? 1000 : 616, whole ? 600 : 370, false, 12);
         }
+        // An XMP segment, which shares the EXIF segment's marker, may come
+        // first: the orientation is still found.
+        const std::string xmp = std::string("http://ns.adobe.com/xap/1.0/") + '\0' +
+                                "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+        std::vector<std::uint8_t> with_xmp = {0xFF,
+                                              0xD8,
+                                              0xFF,
+                                              0xE1,
+                                              static_cast<std::uint8_t>((xmp.size() + 2) >> 8),
+                                              static_cast<std::uint8_t>(xmp.size() + 2)};
+        with_xmp.insert(with_xmp.end(), xmp.begin(), xmp.end());
+        with_xmp.insert(with_xmp.end(), file.begin() + 2, file.end());
+        const auto read = picture_import::DecodeImage(with_xmp, picture_import::Extent::Screen);
+        ASSERT_TRUE(read.Ok()) << read.Error();
+        ExpectAreas(*read, 616, 370, false, 12);
         // The part the screen shows without scaling is the upright top-left.
         const auto cut = picture_import::DecodeImage(file, picture_import::Extent::TopLeft);
         ASSERT_TRUE(cut.Ok()) << cut.Error();
@@ -181,12 +198,17 @@ TEST(Formats, BrokenFilesAreRefusedWithTheReason) {
     struct Case {
         const char* File;
         const char* Make;
-        std::size_t Keep;  // bytes kept of the file
+        std::size_t Keep;  // bytes kept of the file; 0: a third of it
         const char* Reason;
+        bool EndMarker = false;  // the end-of-picture marker after what is kept
     };
     const Case cases[] = {
         {"a.jpg", "convert areas.png a.jpg", 400, "bad JPEG"},
         {"p.jpg", "convert areas.png -interlace JPEG p.jpg", 400, "bad JPEG"},
+        // Cut, but ending as a whole file does: the decoder would fill the
+        // rest with grey, and only warns.
+        {"a.jpg", "convert areas.png a.jpg", 0, "bad JPEG: Corrupt JPEG data", true},
+        {"p.jpg", "convert areas.png -interlace JPEG p.jpg", 0, "bad JPEG", true},
         {"a.webp", "cwebp -quiet areas.png -o a.webp", 60, "bad WebP"},
         {"l.webp", "cwebp -quiet -lossless areas.png -o l.webp", 40, "bad WebP"},
         {"a.gif", "convert areas.png a.gif", 40, "bad GIF"},
@@ -199,7 +221,10 @@ TEST(Formats, BrokenFilesAreRefusedWithTheReason) {
         ASSERT_EQ(dir.Run("cd '" + dir.Path().string() + "' && " + c.Make).ExitCode, 0);
         auto file = pcx_test::ReadBytes(dir / c.File);
         ASSERT_GT(file.size(), c.Keep);
-        file.resize(c.Keep);
+        file.resize(c.Keep != 0 ? c.Keep : file.size() / 3);
+        if (c.EndMarker) {
+            file.insert(file.end(), {0xFF, 0xD9});
+        }
         const auto read = picture_import::DecodeImage(file, picture_import::Extent::Screen);
         EXPECT_FALSE(read.Ok());
         EXPECT_NE(read.Error().find(c.Reason), std::string::npos) << read.Error();
@@ -216,6 +241,147 @@ TEST(Formats, AHeifGridBeyondItsStatedSizeIsRefused) {
     EXPECT_FALSE(read.Ok());
     EXPECT_NE(read.Error().find("bad HEIF"), std::string::npos) << read.Error();
     EXPECT_NE(read.Error().find("15616x2563"), std::string::npos) << read.Error();
+}
+
+// A GIF of one frame of colour 1 (the second of a two-colour table) on a
+// screen of its own size, whose coded data ends after pixels of it: two
+// pixels after each clear code, so that every code keeps to three bits.
+std::vector<std::uint8_t> OneFrameGif(int screen_w, int screen_h, int frame_w, int frame_h,
+                                      int pixels) {
+    std::vector<std::uint8_t> f = {'G', 'I', 'F', '8', '9', 'a'};
+    auto put16 = [&f](int v) {
+        f.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        f.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    put16(screen_w);
+    put16(screen_h);
+    f.insert(f.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255});  // black, white
+    f.push_back(',');
+    put16(0);
+    put16(0);
+    put16(frame_w);
+    put16(frame_h);
+    f.push_back(0);
+    f.push_back(2);  // LZW minimum code size: clear 4, end 5
+    std::vector<int> codes;
+    for (int n = 0; n < pixels; n += 2) {
+        codes.push_back(4);
+        codes.insert(codes.end(), std::min(2, pixels - n), 1);
+    }
+    codes.push_back(5);
+    std::vector<std::uint8_t> packed;
+    unsigned bits = 0, have = 0;
+    for (int code : codes) {
+        bits |= static_cast<unsigned>(code) << have;
+        for (have += 3; have >= 8; have -= 8, bits >>= 8) {
+            packed.push_back(static_cast<std::uint8_t>(bits & 0xFF));
+        }
+    }
+    if (have > 0) {
+        packed.push_back(static_cast<std::uint8_t>(bits));
+    }
+    for (std::size_t at = 0; at < packed.size(); at += 255) {
+        const std::size_t n = std::min<std::size_t>(255, packed.size() - at);
+        f.push_back(static_cast<std::uint8_t>(n));
+        f.insert(f.end(), packed.begin() + static_cast<std::ptrdiff_t>(at),
+                 packed.begin() + static_cast<std::ptrdiff_t>(at + n));
+    }
+    f.push_back(0);
+    f.push_back(';');
+    return f;
+}
+
+// A frame has a size of its own beside the screen's: it is held to the
+// caps before it is decoded, and only its lines on the screen are decoded.
+TEST(Formats, GifFramesKeepToTheCapsAndTheScreen) {
+    const auto whole = OneFrameGif(2, 2, 2, 2, 4);
+    const auto read = picture_import::DecodeGif(whole);
+    ASSERT_TRUE(read.Ok()) << read.Error();
+    EXPECT_EQ(read->Width, 2);
+    EXPECT_EQ(read->At(1, 1), (Rgb{255, 255, 255}));
+
+    // One pixel of screen, a frame of 2^32 pixels: refused on the claim.
+    const auto huge = picture_import::DecodeGif(OneFrameGif(1, 1, 65535, 65535, 2));
+    EXPECT_FALSE(huge.Ok());
+    EXPECT_NE(huge.Error().find("frame is too large (65535x65535)"), std::string::npos)
+        << huge.Error();
+
+    // Lines below the screen are not decoded: a frame twice the screen's
+    // height whose data ends with the screen's lines reads whole.
+    const auto tall = picture_import::DecodeGif(OneFrameGif(2, 2, 2, 4, 4));
+    ASSERT_TRUE(tall.Ok()) << tall.Error();
+    EXPECT_EQ(tall->Height, 2);
+    EXPECT_EQ(tall->At(0, 1), (Rgb{255, 255, 255}));
+    // ... while one that ends within them is refused as ever.
+    const auto cut = picture_import::DecodeGif(OneFrameGif(2, 2, 2, 4, 3));
+    EXPECT_FALSE(cut.Ok());
+    EXPECT_NE(cut.Error().find("bad GIF"), std::string::npos) << cut.Error();
+}
+
+// Pictures within the caps whose decoders would hold more than the memory
+// budget: refused before decoding, saying what they would need.
+TEST(Formats, PicturesBeyondTheMemoryBudgetAreRefusedFirst) {
+    REQUIRE_TOOLS();
+    ScratchDir dir;
+    MakeAreas(dir);
+    // A progressive JPEG holds every coefficient: 12000x12000 at 4:2:0 is
+    // 430 MB of them. The file is padded so that its size could code them.
+    ASSERT_EQ(dir.Run("cd '" + dir.Path().string() + "' && convert areas.png -interlace JPEG " +
+                      "-sampling-factor 2x2 p.jpg")
+                  .ExitCode,
+              0);
+    auto jpeg = pcx_test::ReadBytes(dir / "p.jpg");
+    for (std::size_t i = 0; i + 8 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC2) {
+            for (int at : {5, 7}) {
+                jpeg[i + at] = 12000 >> 8;
+                jpeg[i + at + 1] = 12000 & 0xFF;
+            }
+            break;
+        }
+    }
+    jpeg.resize(jpeg.size() + 600000, 0);
+    // A grid stating 8192x1 whose canvas is 9215x9215.
+    auto heif = pcx_test::ReadBytes(AFFINE_TEST_DATA "/grid_beyond_stated_size.heic");
+    ASSERT_FALSE(heif.empty());
+    auto find = [&heif](const char* type, bool last) {
+        std::size_t found = std::string::npos;
+        for (std::size_t i = 0; i + 4 <= heif.size(); ++i) {
+            if (std::memcmp(&heif[i], type, 4) == 0) {
+                found = i;
+                if (!last) {
+                    break;
+                }
+            }
+        }
+        return found;
+    };
+    const std::size_t ispe = find("ispe", true), idat = find("idat", false);
+    ASSERT_NE(ispe, std::string::npos);
+    ASSERT_NE(idat, std::string::npos);
+    const std::uint8_t stated[8] = {0, 0, 0x20, 0, 0, 0, 0, 1};
+    std::memcpy(&heif[ispe + 8], stated, 8);
+    const std::uint8_t canvas[4] = {0x23, 0xFF, 0x23, 0xFF};
+    std::memcpy(&heif[idat + 8], canvas, 4);
+    struct Case {
+        const char* Name;
+        const std::vector<std::uint8_t>& File;
+        const char* Reason;
+    };
+    const Case cases[] = {
+        {"progressive JPEG", jpeg, "progressive JPEG too large: 12000x12000 needs 4"},
+        {"HEIF grid", heif,
+         "bad HEIF: the picture is drawn on a canvas of 9215x9215, larger than the 8192x1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const auto extent :
+             {picture_import::Extent::Screen, picture_import::Extent::TopLeft}) {
+            const auto read = picture_import::DecodeImage(c.File, extent);
+            EXPECT_FALSE(read.Ok());
+            EXPECT_NE(read.Error().find(c.Reason), std::string::npos) << read.Error();
+        }
+    }
 }
 
 // Headers patched to claim a picture far beyond any camera's: each reader
@@ -385,8 +551,11 @@ TEST(Formats, CapsHoldAtTheirExactBounds) {
         {"PNG scaled, a row more", png(16384, 16385), Extent::Screen, "too large (16384x16385)"},
         {"PNG whole, at the cap", png(8192, 8192), Extent::Whole, "bad PNG"},
         {"PNG whole, a row more", png(8192, 8193), Extent::Whole, "too large (8192x8193)"},
-        // Lossless WebP is held whole even when it is scaled.
-        {"lossless WebP scaled, at the cap", webp(8192, 8192), Extent::Screen, "bad WebP"},
+        // Lossless WebP is held whole even when it is scaled, four bytes a
+        // pixel: at its cap it needs more than the memory budget.
+        {"lossless WebP scaled, within the budget", webp(7000, 7000), Extent::Screen, "bad WebP"},
+        {"lossless WebP scaled, at the cap", webp(8192, 8192), Extent::Screen,
+         "lossless WebP too large: 8192x8192 needs 292 MB"},
         {"lossless WebP scaled, a row more", webp(8192, 8193), Extent::Screen,
          "too large (8192x8193)"},
     };

@@ -12,6 +12,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using picture_import::Image;
 using picture_import::Rgb;
 
@@ -120,6 +121,42 @@ TEST(ImageReader, EveryFormatGivesThePixels) {
         EXPECT_EQ(read->Width, c.Want.Width);
         EXPECT_EQ(read->Height, c.Want.Height);
         EXPECT_TRUE(read->Pixels == c.Want.Pixels);
+    }
+}
+
+// A file is read as far as its kind can need, never whole first: a PCX
+// file as far as the program reads it, a WebP file as far as its header
+// says, and a file larger than the memory budget not at all. The large
+// files are sparse, so that they take no room.
+TEST(ImageReader, FilesAreReadOnlyAsFarAsTheirKindNeeds) {
+    pcx_test::ScratchDir dir;
+    auto sparse = [&dir](const char* name, const std::string& head, off_t size) {
+        const fs::path path = dir / name;
+        pcx_test::WriteBytes(path, head);
+        fs::resize_file(path, static_cast<std::uintmax_t>(size));
+        return path;
+    };
+    std::string pcx(128, '\0');
+    pcx[0] = 10, pcx[1] = 5, pcx[2] = 1;
+    const auto large_pcx = picture_import::ReadFileBytes(sparse("a.pcx", pcx, 300000000));
+    ASSERT_TRUE(large_pcx.Ok()) << large_pcx.Error();
+    EXPECT_EQ(large_pcx->size(), picture_import::kMostPcxBytesRead);
+    const auto small_pcx = picture_import::ReadFileBytes(sparse("b.pcx", pcx, 5000));
+    ASSERT_TRUE(small_pcx.Ok()) << small_pcx.Error();
+    EXPECT_EQ(small_pcx->size(), 5000u);
+
+    // RIFF, 20 bytes after the size, WEBP: the file goes on past them.
+    const std::string webp = std::string("RIFF\x14\0\0\0WEBP", 12) + std::string(16, 'x');
+    const auto riff = picture_import::ReadFileBytes(sparse("a.webp", webp, 100000));
+    ASSERT_TRUE(riff.Ok()) << riff.Error();
+    EXPECT_EQ(riff->size(), 28u);
+
+    for (const char* head : {"\x89PNG\r\n\x1a\n", "\xff\xd8\xff\xe0", "GIF89a"}) {
+        SCOPED_TRACE(head);
+        const auto large = picture_import::ReadFileBytes(sparse("large", head, 300000000));
+        EXPECT_FALSE(large.Ok());
+        EXPECT_NE(large.Error().find("the file is too large: 300 MB"), std::string::npos)
+            << large.Error();
     }
 }
 

@@ -3,6 +3,7 @@
 // palette registers holding the chosen screen colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -121,3 +122,58 @@ TEST_F(LoaderRoundTrip, ConvertedPhotographLikePicture) {
 }
 
 }  // namespace
+
+// A PCX file is served only as far as the loader can read it: the widest
+// and tallest window, whose data is nothing but runs of count 0 for 19
+// blocks and literals after them, takes its 20th block and stops. The
+// bytes served, kMostPcxBytesRead of a longer file, show just as the
+// whole file on disk does.
+TEST_F(LoaderRoundTrip, AServedPcxHoldsEveryByteTheLoaderReads) {
+    std::vector<uint8_t> file(128, 0);
+    auto put16 = [&file](int at, int v) {
+        file[at] = static_cast<uint8_t>(v & 0xFF);
+        file[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+    };
+    file[0] = 10, file[1] = 5, file[2] = 1, file[3] = 1, file[65] = 4;
+    put16(4, 0), put16(6, -48), put16(8, 2031), put16(10, 431), put16(66, 254);
+    for (int i = 0; i < 48; ++i) {
+        file[16 + i] = static_cast<uint8_t>(i * 37);
+    }
+    for (int i = 0; i < 19 * 50000 / 2; ++i) {
+        file.insert(file.end(), {0xC0, 0x00});
+    }
+    std::mt19937 random(7);
+    while (file.size() < 1500000) {
+        file.push_back(static_cast<uint8_t>(random() % 0xC0));
+    }
+    const fs::path whole = dir / "whole.pcx";
+    ASSERT_TRUE(picture_import::WriteFileAtomically(whole, file).Ok());
+    const auto served = picture_import::ReadAsPcx(whole, {}, true);
+    ASSERT_TRUE(served.Ok()) << served.Error();
+    EXPECT_EQ(served->size(), picture_import::kMostPcxBytesRead);
+    EXPECT_TRUE(std::equal(served->begin(), served->end(), file.begin()));
+
+    auto shown = [this](const std::vector<uint8_t>* as_served, const fs::path& on_disk) {
+        testing_support::FakeHost host;
+        machine::Machine m(host, dir);
+        if (as_served != nullptr) {
+            m.Files().Serve("my.pcx", *as_served);
+        } else {
+            fs::copy_file(on_disk, dir / "my.pcx", fs::copy_options::overwrite_existing);
+        }
+        ResetProgramState();
+        EXPECT_EQ(machine::Run(m,
+                               [] {
+                                   display::SetMode(true, 0x12);
+                                   picture::ShowPicture();
+                               }),
+                  0);
+        return m.Video().Planes;
+    };
+    const auto from_disk = shown(nullptr, whole);
+    const auto from_served = shown(&*served, whole);
+    EXPECT_TRUE(from_disk == from_served);
+    // The literals of the 20th block were shown: the bound is not loose.
+    std::vector<uint8_t> short_by_a_block(file.begin(), file.begin() + 128 + 19 * 50000);
+    EXPECT_FALSE(shown(&short_by_a_block, whole) == from_disk);
+}

@@ -1,11 +1,15 @@
 #include "host/headless/command_line.hpp"
 
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <system_error>
+
+#include "host/key_script.hpp"
 
 namespace host::headless {
 
@@ -39,7 +43,8 @@ const char* const kHeadlessUsage =
     "Exit status: the program's own (0 after Esc, 255 after Break, the error number\n"
     "after a run-time error); 2 when the script runs out while the program waits;\n"
     "64 for a bad command line or script; 1 when the --picture file or a picture\n"
-    "the script names cannot be read\n";
+    "the script names cannot be read; 74 when a snapshot, the trace, the movie or\n"
+    "the explanation cannot be written (each output is written whole or not at all)\n";
 
 namespace {
 
@@ -52,6 +57,63 @@ ExitAtOnce FileError(std::string message) {
 }
 
 }  // namespace
+
+result::Result<std::string> ReadScript(const std::string& name) {
+    const bool standard_input = name == "-";
+    const int fd = standard_input
+                       ? STDIN_FILENO
+                       : open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return result::Fail(std::strerror(errno));
+    }
+    struct Closer {
+        int Fd;
+        bool Own;
+        ~Closer() {
+            if (Own) {
+                close(Fd);
+            }
+        }
+    } closer{fd, !standard_input};
+    if (!standard_input) {
+        // Opened without waiting (a FIFO would wait for a writer), and read
+        // only when it is a file: a device could give bytes for ever.
+        struct stat info {};
+        if (fstat(fd, &info) != 0) {
+            return result::Fail(std::strerror(errno));
+        }
+        if (S_ISDIR(info.st_mode)) {
+            return result::Fail("a directory, not a key script");
+        }
+        if (!S_ISREG(info.st_mode)) {
+            return result::Fail(std::string(S_ISFIFO(info.st_mode) ? "a FIFO" : "a device") +
+                                ", not a key script file (- reads the script from standard "
+                                "input)");
+        }
+    }
+    std::string text;
+    char block[65536];
+    for (;;) {
+        const ssize_t n = read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return result::Fail(std::strerror(errno));
+        }
+        if (n == 0) {
+            return text;
+        }
+        if (text.size() + static_cast<size_t>(n) > kMaxScriptBytes) {
+            return result::Fail("longer than " + std::to_string(kMaxScriptBytes) +
+                                " bytes, more than " + std::to_string(kMaxScriptSteps) +
+                                " steps can take");
+        }
+        text.append(block, static_cast<size_t>(n));
+    }
+}
+
+namespace {}  // namespace
 
 std::variant<RunOptions, ExitAtOnce> ParseCommandLine(int argc, const char* const* argv) {
     RunOptions options;
@@ -113,17 +175,12 @@ std::variant<RunOptions, ExitAtOnce> ParseCommandLine(int argc, const char* cons
                 return UsageError("give one script: a file or --keys");
             }
             options.ScriptName = std::string(arg);
-            if (arg == "-") {
-                options.ScriptText.assign(std::istreambuf_iterator<char>(std::cin), {});
-            } else {
-                std::ifstream in(options.ScriptName, std::ios::binary);
-                if (!in) {
-                    return FileError("cannot read script '" + options.ScriptName + "'");
-                }
-                std::ostringstream all;
-                all << in.rdbuf();
-                options.ScriptText = all.str();
+            result::Result<std::string> text = ReadScript(options.ScriptName);
+            if (!text) {
+                return FileError("cannot read script '" + options.ScriptName +
+                                 "': " + text.Error());
             }
+            options.ScriptText = std::move(*text);
             have_script = true;
         }
     }

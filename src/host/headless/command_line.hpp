@@ -9,6 +9,8 @@
 #include <string>
 #include <variant>
 
+#include "result/result.hpp"
+
 namespace host::headless {
 
 inline constexpr int kUsageError = 64;
@@ -35,6 +37,11 @@ struct ExitAtOnce {
     bool ShowUsage = true;
     bool Version = false;
 };
+
+// A key script file's text, standard input's for "-", or why it cannot be
+// read: only a regular file is read (a folder, a FIFO or a device is
+// refused at once), and no further than kMaxScriptBytes.
+result::Result<std::string> ReadScript(const std::string& name);
 
 // Reads the script file (standard input for "-") as it comes to it, so a
 // script that cannot be read is an error of the command line.

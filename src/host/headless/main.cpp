@@ -24,6 +24,7 @@
 #include "host/served_picture.hpp"
 #include "host/session_file.hpp"
 #include "machine/machine.hpp"
+#include "picture_import/picture_import.hpp"
 
 namespace {
 
@@ -38,14 +39,6 @@ int FileError(const std::string& message) {
     std::fprintf(stderr, "affine-demo-headless: %s\n", message.c_str());
     return host::headless::kUsageError;
 }
-
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f != nullptr) {
-            std::fclose(f);
-        }
-    }
-};
 
 }  // namespace
 
@@ -94,20 +87,33 @@ int main(int argc, char** argv) {
     if (!std::filesystem::is_directory(options.OutDir, ec)) {
         return FileError("--out: cannot create '" + options.OutDir.string() + "'");
     }
-    std::unique_ptr<std::FILE, FileCloser> trace;
+    // Every output is written under a temporary name and put in place only
+    // once it is complete; an incomplete one is removed.
+    picture_import::RemoveTemporariesOnSignals();
+    std::optional<picture_import::PendingFile> trace;
     if (!options.TracePath.empty()) {
-        trace.reset(std::fopen(options.TracePath.c_str(), "w"));
-        if (!trace) {
-            return FileError("--trace: cannot write '" + options.TracePath +
-                             "': " + std::strerror(errno));
+        result::Result<picture_import::PendingFile> file =
+            picture_import::PendingFile::Create(options.TracePath);
+        if (!file) {
+            return FileError("--trace: cannot write " + file.Error());
+        }
+        trace.emplace(std::move(*file));
+        if (trace->Stream() == nullptr) {
+            return FileError("--trace: cannot write " + options.TracePath + ": " +
+                             std::strerror(errno));
         }
     }
-    std::unique_ptr<std::FILE, FileCloser> explain;
+    std::optional<picture_import::PendingFile> explain;
     if (!options.ExplainPath.empty()) {
-        explain.reset(std::fopen(options.ExplainPath.c_str(), "w"));
-        if (!explain) {
-            return FileError("--explain: cannot write '" + options.ExplainPath +
-                             "': " + std::strerror(errno));
+        result::Result<picture_import::PendingFile> file =
+            picture_import::PendingFile::Create(options.ExplainPath);
+        if (!file) {
+            return FileError("--explain: cannot write " + file.Error());
+        }
+        explain.emplace(std::move(*file));
+        if (explain->Stream() == nullptr) {
+            return FileError("--explain: cannot write " + options.ExplainPath + ": " +
+                             std::strerror(errno));
         }
     }
     std::optional<host::GifMovie> movie;
@@ -117,7 +123,8 @@ int main(int argc, char** argv) {
             return FileError("--movie: cannot write " + movie->Status().Error());
         }
     }
-    host::headless::HeadlessHost host(std::move(script.Script.Steps), options.OutDir, trace.get());
+    host::headless::HeadlessHost host(std::move(script.Script.Steps), options.OutDir,
+                                      trace ? trace->Stream() : nullptr, options.TracePath);
     host.SetPictures(std::move(script.Script.PictureNames), std::move(script.Script.Pictures));
     host.SetMovie(movie ? &*movie : nullptr);
     // The explainer follows the transfers' pixel writes only when asked to
@@ -125,7 +132,7 @@ int main(int argc, char** argv) {
     host::Explainer explainer;
     explainer.SetRecording(host::Explainer::Recording::Pixels);
     if (explain) {
-        host.SetExplain(&explainer, explain.get());
+        host.SetExplain(&explainer, explain->Stream(), options.ExplainPath);
         control::WatchTransfers(&explainer);
     }
     machine::Machine machine(host, options.Directory);
@@ -138,10 +145,20 @@ int main(int argc, char** argv) {
     control::ResetProgram();
     const int exit_code = machine::Run(machine, [] { control::RunProgram(); });
     control::WatchTransfers(nullptr);
-    host.Finish(exit_code);
-    if (movie && !movie->Status()) {
-        std::fprintf(stderr, "affine-demo-headless: movie not complete: %s\n",
-                     movie->Status().Error().c_str());
+    result::Result<void> written = host.Finish(exit_code);
+    if (written && trace) {
+        if (written = trace->Commit(); !written) {
+            written = result::Fail("--trace: " + written.Error());
+        }
+    }
+    if (written && explain) {
+        if (written = explain->Commit(); !written) {
+            written = result::Fail("--explain: " + written.Error());
+        }
+    }
+    if (!written) {
+        std::fprintf(stderr, "affine-demo-headless: %s\n", written.Error().c_str());
+        return host::headless::HeadlessHost::kOutputFailed;
     }
     return exit_code;
 }

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "host/png_writer.hpp"
+#include "picture_import/picture_import.hpp"
 
 namespace host::sdl {
 
@@ -96,6 +97,17 @@ bool Free(const fs::path& path) {
     return fs::symlink_status(path, ec).type() == fs::file_type::not_found;
 }
 
+// The screen as a PNG file made anew: never over anything there, never
+// through a symlink (a dangling one included), removed again when its
+// writing fails.
+result::Result<void> WriteNew(const machine::Screen& screen, const fs::path& path) {
+    const result::Result<std::vector<uint8_t>> png = PalettePng(screen);
+    if (!png) {
+        return result::Fail(path.string() + ": " + png.Error());
+    }
+    return picture_import::WriteNewFile(path, *png);
+}
+
 }  // namespace
 
 fs::path PicturesFolder(const Environment& environment, const fs::path& current) {
@@ -150,15 +162,17 @@ ScreenshotResult SaveScreenshot(const machine::Screen& shot, const fs::path& fol
         if (!Free(exact) || (stretch && !Free(four_by_three))) {
             continue;
         }
-        next_number = n + 1;
-        if (const auto written = WritePalettePng(shot, exact); !written) {
+        if (const auto written = WriteNew(shot, exact); !written) {
+            if (!Free(exact)) {
+                continue;  // taken meanwhile: the next number
+            }
             result.Error = written.Error();
             return result;
         }
+        next_number = n + 1;
         result.Written.push_back(exact);
         if (stretch) {
-            if (const auto written = WritePalettePng(StretchToFourByThree(shot), four_by_three);
-                written) {
+            if (const auto written = WriteNew(StretchToFourByThree(shot), four_by_three); written) {
                 result.Written.push_back(four_by_three);
             } else {
                 result.Error = written.Error();

@@ -16,6 +16,7 @@
 #include "host/served_picture.hpp"
 #include "machine/keyboard_layout.hpp"
 #include "machine/pc.hpp"
+#include "picture_import/picture_import.hpp"
 
 namespace host::sdl {
 
@@ -585,6 +586,22 @@ void SdlHost::FileNotFound(std::string_view name, const std::filesystem::path& d
                  static_cast<int>(name.size()), name.data(), where.c_str());
 }
 
+void SdlHost::FileNotReadable(std::string_view name, const std::filesystem::path& path,
+                              std::string_view why) {
+    if (told_unreadable_) {
+        return;
+    }
+    told_unreadable_ = true;
+    std::error_code ec;
+    std::filesystem::path where = std::filesystem::absolute(path, ec);
+    where = (ec ? path : where).lexically_normal();
+    std::fprintf(stderr,
+                 "affine-demo: no picture: %.*s cannot be read: %s: %.*s (name another: "
+                 "affine-demo PICTURE, or drop one on the window)\n",
+                 static_cast<int>(name.size()), name.data(), where.c_str(),
+                 static_cast<int>(why.size()), why.data());
+}
+
 std::filesystem::path SdlHost::CaptureFolder() {
     std::error_code ec;
     const std::filesystem::path current = std::filesystem::current_path(ec);
@@ -630,6 +647,28 @@ uint8_t SdlHost::LiveShiftFlags() {
     const Uint8* keys = SDL_GetKeyboardState(nullptr);
     return static_cast<uint8_t>((keys[SDL_SCANCODE_LSHIFT] ? machine::kLeftShiftFlag : 0) |
                                 (keys[SDL_SCANCODE_RSHIFT] ? machine::kRightShiftFlag : 0));
+}
+
+void SdlHost::Busy() {
+    // Pumping costs a round trip to the display at most; a few times a
+    // second is quick enough for a user who closes the window.
+    constexpr Uint64 kPollMs = 50;
+    const Uint64 now = SDL_GetTicks64();
+    if (now - busy_polled_ticks_ < kPollMs) {
+        return;
+    }
+    busy_polled_ticks_ = now;
+    SDL_PumpEvents();
+    SDL_Event events[64];
+    if (SDL_PeepEvents(events, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) {
+        machine::EndProgram(0);
+    }
+    const int n = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < n; ++i) {
+        if (events[i].window.event == SDL_WINDOWEVENT_CLOSE) {
+            machine::EndProgram(0);
+        }
+    }
 }
 
 void SdlHost::SpeakerOn(int tone_hz) {

@@ -86,9 +86,16 @@ class SdlHost : public machine::Host {
     void SpeakerOn(int tone_hz) override;
     void SpeakerOff() override;
     void Pause(int delay_ms) override;
+    // While the program reads its picture: closing the window or SIGTERM
+    // (which SDL queues as a quit) ends the run at once, with 0 as closing
+    // does; every other event waits in the queue for the next wait.
+    void Busy() override;
     // No picture to show, and where it was looked for: said once on
     // standard error, and in the title until a picture is shown.
     void FileNotFound(std::string_view name, const std::filesystem::path& directory) override;
+    // And the same, once, of a picture there that cannot be read.
+    void FileNotReadable(std::string_view name, const std::filesystem::path& path,
+                         std::string_view why) override;
 
     // The machine the program runs on: the session is kept over it, and a
     // picture file dropped on the window is served through its files as
@@ -157,6 +164,8 @@ class SdlHost : public machine::Host {
     std::string open_at_start_name_;
     bool changed_ = false;  // the screen changed under the wait: show it before waiting on
     bool told_no_picture_ = false;
+    bool told_unreadable_ = false;
+    Uint64 busy_polled_ticks_ = 0;  // when Busy last looked at the events
     // What the program looked for and did not find when it last loaded
     // the picture (empty: the picture is shown); the title says it.
     std::string missing_name_;

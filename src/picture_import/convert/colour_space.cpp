@@ -55,6 +55,10 @@ float ToLinear(std::uint8_t srgb) {
     return Tables().Linear[srgb];
 }
 
+const std::array<float, 256>& LinearLevels() {
+    return Tables().Linear;
+}
+
 // The first level whose boundary lies above the light: a binary search over
 // the boundaries gives the same, at a few times the cost for every pixel.
 std::uint8_t FromLinear(float linear) {

@@ -37,6 +37,13 @@ constexpr long long kMaxPixels = 1LL << (28 - kCapShift);
 // Decoders that must hold a whole picture (lossless and animated WebP,
 // HEIC and AVIF, a browser's) take no more than this.
 constexpr long long kMaxWholePixels = 1LL << (26 - kCapShift);
+// What reading one picture may take at most, in memory: the file, the
+// decoder's buffers and what the reader keeps, so that a process that
+// converts a picture stays within 256 MB. Each reader works out what its
+// decoder will hold for the picture the header claims, and refuses one
+// that would pass the budget before decoding it, saying what it would
+// need (PictureBuilder::Afford); the caps above come on top.
+constexpr long long kMemoryBudgetBytes = (256LL << 20) >> kCapShift;
 
 // The loader places the picture at (24, 48); the screen ends at (639, 479).
 constexpr int kVisibleWidth = 616;
@@ -77,6 +84,8 @@ EgaColour FromColourMap(Rgb entry);
 
 // Colour spaces: sRGB bytes, linear light 0..1, CIELAB (D65).
 float ToLinear(std::uint8_t srgb);
+// ToLinear of every byte, for loops over many pixels.
+const std::array<float, 256>& LinearLevels();
 std::uint8_t FromLinear(float linear);  // clamped to 0..1 and rounded
 struct Lab {
     float L = 0;
@@ -133,10 +142,18 @@ class Resampler {
         std::vector<int> Begin;  // source position i owns All[Begin[i], Begin[i + 1])
     };
     static Shares SharesOf(int source, int target);
+    // The same the other way round: what each target position takes from
+    // which source positions, in rising order (Target holds the source).
+    static Shares TakesOf(int source, int target);
+    // row_ added with its weights into the sums of the target rows that
+    // source row y falls in.
+    void AddDown(int y);
 
     int width_;
     int height_;
+    int source_width_;
     Shares across_;
+    Shares across_takes_;  // for whole rows, added up target by target
     Shares down_;
     std::vector<float> row_;   // one source row resampled across, linear RGB
     std::vector<float> sums_;  // the result so far, linear RGB

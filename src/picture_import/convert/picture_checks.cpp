@@ -31,7 +31,10 @@ result::Result<void> CheckSize(long long width, long long height, long long max_
 void RgbaToRgb(const std::uint8_t* rgba, int count, Rgb* out) {
     for (int i = 0; i < count; ++i) {
         const std::uint8_t* p = rgba + 4 * i;
-        out[i] = {OverBlack(p[0], p[3]), OverBlack(p[1], p[3]), OverBlack(p[2], p[3])};
+        // Most pixels are opaque, and over black an opaque one is itself.
+        out[i] = p[3] == 0xFF
+                     ? Rgb{p[0], p[1], p[2]}
+                     : Rgb{OverBlack(p[0], p[3]), OverBlack(p[1], p[3]), OverBlack(p[2], p[3])};
     }
 }
 

@@ -102,28 +102,75 @@ Resampler::Shares Resampler::SharesOf(int source, int target) {
     return shares;
 }
 
+Resampler::Shares Resampler::TakesOf(int source, int target) {
+    const auto taps = Taps(source, target);
+    Shares takes;
+    takes.Begin.reserve(static_cast<std::size_t>(target) + 1);
+    takes.Begin.push_back(0);
+    for (const auto& list : taps) {
+        for (const Tap& tap : list) {
+            takes.All.push_back({tap.Index, tap.Weight});
+        }
+        takes.Begin.push_back(static_cast<int>(takes.All.size()));
+    }
+    return takes;
+}
+
 Resampler::Resampler(int source_width, int source_height, int width, int height)
     : width_(width),
       height_(height),
+      source_width_(source_width),
       across_(SharesOf(source_width, width)),
+      across_takes_(TakesOf(source_width, width)),
       down_(SharesOf(source_height, height)),
       row_(static_cast<std::size_t>(width) * 3),
       sums_(static_cast<std::size_t>(width) * height * 3) {}
 
 void Resampler::AddRow(int y, const Rgb* pixels, int count, int first, int step) {
+    // Every pixel of the largest pictures passes here: the tables and
+    // buffers are taken out of their containers once a row.
+    const std::array<float, 256>& linear = LinearLevels();
+    float* row = row_.data();
+    if (first == 0 && step == 1 && count == source_width_) {
+        // A whole row, each target position summed in a register: the same
+        // products added in the same order as below, so the same sums.
+        const int* begin = across_takes_.Begin.data();
+        const Share* all = across_takes_.All.data();
+        for (int t = 0; t < width_; ++t) {
+            float sum[3] = {0.0f, 0.0f, 0.0f};
+            for (int s = begin[t]; s < begin[t + 1]; ++s) {
+                const Rgb& p = pixels[all[s].Target];
+                const float weight = all[s].Weight;
+                sum[0] += weight * linear[p.Red];
+                sum[1] += weight * linear[p.Green];
+                sum[2] += weight * linear[p.Blue];
+            }
+            for (int c = 0; c < 3; ++c) {
+                row[static_cast<std::size_t>(t) * 3 + c] = sum[c];
+            }
+        }
+        AddDown(y);
+        return;
+    }
     std::fill(row_.begin(), row_.end(), 0.0f);
+    const int* begin = across_.Begin.data();
+    const Share* all = across_.All.data();
     for (int k = 0; k < count; ++k) {
         const int x = first + k * step;
         const Rgb& p = pixels[k];
-        const float light[3] = {ToLinear(p.Red), ToLinear(p.Green), ToLinear(p.Blue)};
-        for (int s = across_.Begin[x]; s < across_.Begin[x + 1]; ++s) {
-            const Share& share = across_.All[s];
-            float* out = &row_[static_cast<std::size_t>(share.Target) * 3];
+        const float light[3] = {linear[p.Red], linear[p.Green], linear[p.Blue]};
+        for (int s = begin[x]; s < begin[x + 1]; ++s) {
+            const Share& share = all[s];
+            float* out = row + static_cast<std::size_t>(share.Target) * 3;
             for (int c = 0; c < 3; ++c) {
                 out[c] += share.Weight * light[c];
             }
         }
     }
+    AddDown(y);
+}
+
+void Resampler::AddDown(int y) {
     for (int s = down_.Begin[y]; s < down_.Begin[y + 1]; ++s) {
         const Share& share = down_.All[s];
         float* out = &sums_[static_cast<std::size_t>(share.Target) * width_ * 3];

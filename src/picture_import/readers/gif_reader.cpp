@@ -3,6 +3,7 @@
 // show black, as transparency does everywhere on this screen.
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -93,21 +94,49 @@ Result<Image> DecodeGif(std::span<const std::uint8_t> bytes, Extent extent) {
         if (frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0) {
             return Fail("bad GIF: the first frame is empty");
         }
-        std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
-        std::vector<Rgb> row(line.size());
+        // The frame has a size of its own, which the screen's does not
+        // bound: held to the same cap before a line of it is decoded.
+        if (static_cast<long long>(frame.Width) > kMaxPixels / frame.Height) {
+            return Fail("the GIF's first frame is too large (" + std::to_string(frame.Width) + "x" +
+                        std::to_string(frame.Height) + ")");
+        }
+        // A line of the frame, and as the builder takes it.
+        if (Result<void> afforded = builder.Afford("GIF", 4LL * frame.Width, bytes.size());
+            !afforded) {
+            return Fail(afforded.Error());
+        }
         // Interlaced frames come as every 8th line from 0, every 8th from 4,
-        // every 4th from 2, every 2nd from 1.
+        // every 4th from 2, every 2nd from 1. Lines below the screen show
+        // nothing: decoding stops after the last line that lands on it
+        // (the coded lines come in order, so those before it are decoded
+        // all the same).
         constexpr int kStart[4] = {0, 4, 2, 1};
         constexpr int kStep[4] = {8, 8, 4, 2};
         const int passes = frame.Interlace ? 4 : 1;
-        for (int pass = 0; pass < passes; ++pass) {
+        const int on_screen = std::min(frame.Height, std::max(0, gif->SHeight - frame.Top));
+        int lines_left = 0;  // coded lines up to the last one on the screen
+        for (int pass = 0, n = 0; pass < passes; ++pass) {
             const int start = frame.Interlace ? kStart[pass] : 0;
             const int step = frame.Interlace ? kStep[pass] : 1;
             for (int r = start; r < frame.Height; r += step) {
+                ++n;
+                if (r < on_screen) {
+                    lines_left = n;
+                }
+            }
+        }
+        // Nor are the pixels right of it mapped.
+        const int across = std::min(frame.Width, std::max(0, gif->SWidth - frame.Left));
+        std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
+        std::vector<Rgb> row(line.size());
+        for (int pass = 0; pass < passes && lines_left > 0; ++pass) {
+            const int start = frame.Interlace ? kStart[pass] : 0;
+            const int step = frame.Interlace ? kStep[pass] : 1;
+            for (int r = start; r < frame.Height && lines_left > 0; r += step, --lines_left) {
                 if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR) {
                     return Bad(gif->Error);
                 }
-                for (std::size_t x = 0; x < line.size(); ++x) {
+                for (int x = 0; x < across; ++x) {
                     const int index = line[x];
                     if (index == transparent || index >= map->ColorCount) {
                         row[x] = {};
@@ -116,7 +145,7 @@ Result<Image> DecodeGif(std::span<const std::uint8_t> bytes, Extent extent) {
                         row[x] = {c.Red, c.Green, c.Blue};
                     }
                 }
-                builder.Row(frame.Top + r, row.data(), frame.Width, frame.Left);
+                builder.Row(frame.Top + r, row.data(), across, frame.Left);
             }
         }
         return builder.Finish();

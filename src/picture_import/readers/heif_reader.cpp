@@ -2,11 +2,13 @@
 // the file's rotation and mirroring applied by libheif, decoded whole (the
 // library decodes no smaller), so no more than kMaxWholePixels.
 #include <libheif/heif.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
 
+#include "picture_import/readers/heif_boxes.hpp"
 #include "picture_import/readers/picture_builder.hpp"
 
 namespace picture_import {
@@ -27,6 +29,39 @@ Result<Image> Bad(const heif_error& error) {
     return Fail(std::string("bad HEIF: ") +
                 (error.message != nullptr ? error.message : "unknown error"));
 }
+
+// dav1d, libheif's AV1 decoder, starts as many threads as the calling
+// thread may use CPUs, and keeps picture buffers for each: on one CPU it
+// takes half the memory, and a single picture is decoded about as fast.
+// The threads it starts inherit the calling thread's CPUs, so the thread
+// is held to the CPU it runs on while the picture is decoded.
+class OneCpu {
+  public:
+    OneCpu() {
+        if (sched_getaffinity(0, sizeof saved_, &saved_) != 0) {
+            return;
+        }
+        const int cpu = sched_getcpu();
+        if (cpu < 0 || !CPU_ISSET(cpu, &saved_)) {
+            return;
+        }
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        held_ = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OneCpu() {
+        if (held_) {
+            sched_setaffinity(0, sizeof saved_, &saved_);
+        }
+    }
+    OneCpu(const OneCpu&) = delete;
+    OneCpu& operator=(const OneCpu&) = delete;
+
+  private:
+    cpu_set_t saved_{};
+    bool held_ = false;
+};
 
 }  // namespace
 
@@ -58,14 +93,54 @@ Result<Image> DecodeHeif(std::span<const std::uint8_t> bytes, Extent extent) {
         return Fail(begun.Error());
     }
     // A grid picture is decoded onto a canvas of the size its grid gives,
-    // not the size the file states, which is all that was checked: a few
-    // hundred bytes stating 12x9 asked for 15616x2563. No picture decoded,
-    // canvas or tile, may pass the stated longer side by more than a tile.
+    // not the size the file states: a few hundred bytes stating 12x9 asked
+    // for 15616x2563. The canvas may not be larger than what is stated, and
+    // the memory of the decode is worked out from what it will really
+    // make: a derived picture's canvas (the stated size and the one
+    // decoded interleaved, six bytes a pixel) and its largest tile, or a
+    // coded picture on its own, each decoded picture taking its decoder
+    // up to eight bytes a pixel.
+    const long long stated_pixels = static_cast<long long>(stated_width) * stated_height;
+    long long decoder_bytes = 8 * stated_pixels;
+    // libheif reads some broken structures and then asserts while it
+    // decodes them (a derived picture made of an item that is none, a
+    // reference list cut short): what it decodes must be readable here.
+    const std::optional<HeifLayout> layout = ReadHeifLayout(bytes);
+    if (!layout) {
+        return Fail("bad HEIF: the boxes that say how the picture is made cannot be read");
+    }
+    if (layout->MadeOfOther) {
+        return Fail(
+            "bad HEIF: the picture is no HEVC or AV1 picture with its data, nor made of "
+            "such pictures");
+    }
+    if (layout->Derived) {
+        const long long canvas_pixels = layout->CanvasWidth * layout->CanvasHeight;
+        if (canvas_pixels > stated_pixels || std::max(layout->CanvasWidth, layout->CanvasHeight) >
+                                                 std::max(stated_width, stated_height)) {
+            return Fail("bad HEIF: the picture is drawn on a canvas of " +
+                        std::to_string(layout->CanvasWidth) + "x" +
+                        std::to_string(layout->CanvasHeight) + ", larger than the " +
+                        std::to_string(stated_width) + "x" + std::to_string(stated_height) +
+                        " it states");
+        }
+        decoder_bytes = 6 * stated_pixels + 8 * layout->LargestCodedPixels;
+    }
+    if (Result<void> afforded = builder.Afford("HEIF picture", decoder_bytes, bytes.size());
+        !afforded) {
+        return Fail(afforded.Error());
+    }
+    // Tiles one after the other, each decoder's buffers gone before the
+    // next tile's.
+    heif_context_set_max_decoding_threads(context.get(), 0);
+    // No picture decoded, canvas or tile, may pass the stated longer side
+    // by more than a tile.
     constexpr int kTileAllowance = 1024;
     heif_context_set_maximum_image_size_limit(
         context.get(), std::min(kMaxSide, std::max(stated_width, stated_height) + kTileAllowance));
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     heif_image* raw_image = nullptr;
+    const OneCpu one_cpu;
     error = heif_decode_image(handle.get(), &raw_image, heif_colorspace_RGB,
                               alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
                               nullptr);

@@ -69,6 +69,45 @@ bool SameFile(const struct stat& a, const struct stat& b) {
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
+// How much of a file of size bytes a picture of the kind that first shows
+// can need.
+std::uint64_t NeededBytes(std::span<const std::uint8_t> first, std::uint64_t size) {
+    switch (KindOf(first)) {
+        case PictureKind::Unknown:
+            return first.size();
+        case PictureKind::Pcx:
+            return std::min<std::uint64_t>(size, kMostPcxBytesRead);
+        case PictureKind::Webp: {
+            // The RIFF chunk's size, little-endian after its name, counts
+            // what follows it.
+            const std::uint64_t riff = first[4] | first[5] << 8 | first[6] << 16 |
+                                       static_cast<std::uint64_t>(first[7]) << 24;
+            return std::min<std::uint64_t>(size, riff + 8);
+        }
+        default:
+            return size;
+    }
+}
+
+// Reads count bytes at offset (fewer only at the end of the file).
+bool ReadAt(int fd, std::uint8_t* out, std::size_t count, off_t offset, std::size_t& got) {
+    got = 0;
+    while (got < count) {
+        const ssize_t n = pread(fd, out + got, count - got, offset + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 }  // namespace
 
 // Only a regular file is read: a FIFO would wait for a writer and a device
@@ -80,59 +119,58 @@ Result<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& pat
     if (fd < 0) {
         return Fail(std::strerror(errno));
     }
-    std::string error;
+    struct FdCloser {
+        int Fd;
+        ~FdCloser() { close(Fd); }
+    } closer{fd};
     struct stat before {};
     if (fstat(fd, &before) != 0) {
-        error = std::strerror(errno);
-    } else if (S_ISDIR(before.st_mode)) {
-        error = std::strerror(EISDIR);
-    } else if (!S_ISREG(before.st_mode)) {
-        error = S_ISFIFO(before.st_mode) ? "a FIFO, not a picture file"
-                                         : "a device, not a picture file";
-    } else if (before.st_size > kMaxFileBytes) {
-        error = "the file is too large (more than 2 GiB)";
+        return Fail(std::strerror(errno));
     }
-    if (!error.empty()) {
-        close(fd);
-        return Fail(error);
+    if (S_ISDIR(before.st_mode)) {
+        return Fail(std::strerror(EISDIR));
     }
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(static_cast<std::size_t>(before.st_size));
-    std::uint8_t block[65536];
-    bool whole = true;  // false: stopped at the first bytes of no picture
-    for (;;) {
-        const ssize_t n = read(fd, block, sizeof block);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            error = std::strerror(errno);
-            break;
+    if (!S_ISREG(before.st_mode)) {
+        return Fail(S_ISFIFO(before.st_mode) ? "a FIFO, not a picture file"
+                                             : "a device, not a picture file");
+    }
+    if (before.st_size > kMaxFileBytes) {
+        return Fail("the file is too large (more than 2 GiB)");
+    }
+    const auto size = static_cast<std::uint64_t>(before.st_size);
+    constexpr std::size_t kFirstBlock = 65536;
+    std::vector<std::uint8_t> bytes(
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, kFirstBlock)));
+    std::size_t got = 0;
+    if (!ReadAt(fd, bytes.data(), bytes.size(), 0, got)) {
+        return Fail(std::strerror(errno));
+    }
+    if (got != bytes.size()) {
+        return Fail("the file changed while it was read");
+    }
+    const std::uint64_t needed = NeededBytes(bytes, size);
+    // The file is held in memory while it is decoded.
+    if (needed > static_cast<std::uint64_t>(kMemoryBudgetBytes)) {
+        return Fail("the file is too large: " + InMegabytes(static_cast<long long>(needed)) +
+                    ", more than the memory this program takes (" +
+                    std::to_string(kMemoryBudgetBytes >> 20) + " MB)");
+    }
+    if (needed > bytes.size()) {
+        const std::size_t start = bytes.size();
+        bytes.resize(static_cast<std::size_t>(needed));
+        if (!ReadAt(fd, bytes.data() + start, bytes.size() - start, static_cast<off_t>(start),
+                    got)) {
+            return Fail(std::strerror(errno));
         }
-        if (n == 0) {
-            break;
+        if (got != bytes.size() - start) {
+            return Fail("the file changed while it was read");
         }
-        if (bytes.size() + static_cast<std::size_t>(n) > static_cast<std::size_t>(before.st_size)) {
-            error = "the file changed while it was read";
-            break;
-        }
-        bytes.insert(bytes.end(), block, block + n);
-        // The kind is told from the first bytes: a file that is no picture
-        // (a film, say) is not read on to its end to be refused.
-        if (bytes.size() == static_cast<std::size_t>(n) && n >= 256 &&
-            KindOf(bytes) == PictureKind::Unknown) {
-            whole = false;
-            break;
-        }
+    } else {
+        bytes.resize(static_cast<std::size_t>(needed));
     }
     struct stat after {};
-    if (error.empty() && (fstat(fd, &after) != 0 || !SameFile(before, after) ||
-                          (whole && bytes.size() != static_cast<std::size_t>(before.st_size)))) {
-        error = "the file changed while it was read";
-    }
-    close(fd);
-    if (!error.empty()) {
-        return Fail(error);
+    if (fstat(fd, &after) != 0 || !SameFile(before, after)) {
+        return Fail("the file changed while it was read");
     }
     return bytes;
 }

@@ -5,11 +5,14 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
-// jpeglib.h wants size_t and FILE declared before it.
-#include <jerror.h>
+// jpeglib.h wants size_t and FILE declared before it, and jerror.h the
+// configuration that jpeglib.h brings (which warnings there are).
 #include <jpeglib.h>
+// (after it)
+#include <jerror.h>
 #include <libexif/exif-data.h>
 
 #include "picture_import/readers/picture_builder.hpp"
@@ -18,10 +21,10 @@ namespace picture_import {
 
 namespace {
 
-// What the decoder may hold at once: the whole-picture buffers of a
-// progressive file (two bytes a coefficient) for a 200-megapixel one. The
-// memory manager refuses before allocating beyond it.
-constexpr long kMaxDecoderBytes = 1L << (30 - kCapShift);
+// What the decoder may hold at once, should a file need more than its
+// header let us work out: the memory manager refuses before allocating
+// beyond it.
+constexpr long kMaxDecoderBytes = kMemoryBudgetBytes;
 constexpr long long kMaxArithmeticPixels = 1LL << (24 - kCapShift);
 
 struct ErrorManager {
@@ -36,30 +39,54 @@ void KeepError(j_common_ptr info) {
     std::longjmp(errors->Jump, 1);
 }
 
-// Warnings go unheard, but for a file that ends before its picture does:
-// the decoder would fill the rest with grey.
+// Warnings about the coded data are errors: the decoder would go on and
+// fill what it could not decode with grey (a file cut short, even one
+// that ends with the end-of-picture marker, or damaged on the way). The
+// rest go unheard, stray bytes before a marker among them: some cameras
+// write them, and the picture is whole.
 void OnMessage(j_common_ptr info, int level) {
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) {
-        KeepError(info);
+    if (level >= 0) {
+        return;
+    }
+    switch (info->err->msg_code) {
+        case JWRN_JPEG_EOF:
+        case JWRN_HIT_MARKER:
+        case JWRN_HUFF_BAD_CODE:
+#if JPEG_LIB_VERSION >= 70 || defined(D_ARITH_CODING_SUPPORTED)
+        case JWRN_ARITH_BAD_CODE:
+#endif
+        case JWRN_MUST_RESYNC:
+        case JWRN_NOT_SEQUENTIAL:
+        case JWRN_BOGUS_PROGRESSION:
+            KeepError(info);
+        default:
+            break;
     }
 }
 
+// The orientation of the first EXIF segment that gives one. Other data
+// shares the segment's marker (XMP, written first by some programs), so
+// each one is told by its name.
 int OrientationOf(const jpeg_decompress_struct& info) {
+    constexpr unsigned char kExifName[6] = {'E', 'x', 'i', 'f', 0, 0};
     for (jpeg_saved_marker_ptr m = info.marker_list; m != nullptr; m = m->next) {
-        if (m->marker != JPEG_APP0 + 1 || m->data_length < 6) {
+        if (m->marker != JPEG_APP0 + 1 || m->data_length < sizeof kExifName ||
+            std::memcmp(m->data, kExifName, sizeof kExifName) != 0) {
             continue;
         }
         ExifData* exif = exif_data_new_from_data(m->data, m->data_length);
         if (exif == nullptr) {
             continue;
         }
-        int orientation = 1;
+        int orientation = 0;
         if (ExifEntry* entry = exif_data_get_entry(exif, EXIF_TAG_ORIENTATION);
             entry != nullptr && entry->format == EXIF_FORMAT_SHORT && entry->components >= 1) {
             orientation = exif_get_short(entry->data, exif_data_get_byte_order(exif));
         }
         exif_data_unref(exif);
-        return orientation;
+        if (orientation != 0) {
+            return orientation;
+        }
     }
     return 1;
 }
@@ -135,6 +162,28 @@ bool DecodeRows(jpeg_decompress_struct* info, ErrorManager* errors,
                        std::to_string(info->image_height) + ")";
             return false;
         }
+    }
+    // A file of several scans (progressive, or one scan per component) is
+    // held whole as coefficients: 64 of two bytes to a block, each
+    // component's blocks filling whole units of its sampling. Every file
+    // has rows of samples besides, a band of units high.
+    long long held = 0;
+    for (int c = 0; c < info->num_components; ++c) {
+        const jpeg_component_info& component = info->comp_info[c];
+        const long long h = component.h_samp_factor, v = component.v_samp_factor;
+        const long long across = (component.width_in_blocks + h - 1) / h * h;
+        const long long down = (component.height_in_blocks + v - 1) / v * v;
+        if (jpeg_has_multiple_scans(info)) {
+            held += across * down * DCTSIZE2 * static_cast<long long>(sizeof(JCOEF));
+        }
+        held += across * DCTSIZE * v * DCTSIZE * 3;
+    }
+    *refused = builder
+                   ->Afford(jpeg_has_multiple_scans(info) ? "progressive JPEG" : "JPEG", held,
+                            bytes.size())
+                   .Error();
+    if (!refused->empty()) {
+        return false;
     }
     const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
     info->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;

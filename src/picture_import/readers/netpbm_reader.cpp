@@ -96,6 +96,10 @@ Result<Image> DecodeNetpbm(std::span<const std::uint8_t> bytes, Extent extent) {
     if (Result<void> begun = builder.Begin(width, height); !begun) {
         return Fail(begun.Error());
     }
+    if (Result<void> afforded = builder.Afford("netpbm picture", 3LL * width, bytes.size());
+        !afforded) {
+        return Fail(afforded.Error());
+    }
 
     std::vector<Rgb> row(static_cast<std::size_t>(width));
     const std::uint8_t* data = bytes.data() + in.Position;

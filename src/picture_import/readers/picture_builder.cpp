@@ -3,6 +3,7 @@
 #include "picture_import/readers/picture_builder.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace picture_import {
 
@@ -76,6 +77,42 @@ Result<void> PictureBuilder::Begin(long long width, long long height, int orient
     target_ = Transposed() ? Size{target.Height, target.Width} : target;
     Decoded(stored_.Width, stored_.Height);
     return {};
+}
+
+long long PictureBuilder::KeptBytes() const {
+    const long long target = static_cast<long long>(target_.Width) * target_.Height;
+    if (extent_ == Extent::Screen) {
+        // The sums in linear light, and the picture made of them.
+        return target * (3 * sizeof(float) + sizeof(Rgb));
+    }
+    // The kept pixels, and their copy when they are turned upright.
+    return target * static_cast<long long>(sizeof(Rgb)) * (orientation_ == 1 ? 1 : 2);
+}
+
+Result<void> PictureBuilder::Afford(std::string_view what, long long decoder_bytes,
+                                    std::size_t file_bytes) const {
+    // The process itself (the program, its libraries, their tables) takes
+    // some of the budget before any picture.
+    constexpr long long kProcessBytes = (16LL << 20) >> kCapShift;
+    const long long needed =
+        decoder_bytes + static_cast<long long>(file_bytes) + KeptBytes() + kProcessBytes;
+    if (needed <= kMemoryBudgetBytes) {
+        return {};
+    }
+    return Fail(std::string(what) + " too large: " + std::to_string(stored_.Width) + "x" +
+                std::to_string(stored_.Height) + " needs " + InMegabytes(needed) +
+                " of memory (this program takes up to " + std::to_string(kMemoryBudgetBytes >> 20) +
+                " MB)");
+}
+
+std::string InMegabytes(long long bytes) {
+    char text[32];
+    if (bytes >= 1'000'000'000) {
+        std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
+    } else {
+        std::snprintf(text, sizeof text, "%lld MB", (bytes + 500'000) / 1'000'000);
+    }
+    return text;
 }
 
 Size PictureBuilder::Wanted() const {

@@ -4,6 +4,9 @@
 // the result upright by the file's orientation at the end, when it is small.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "picture_import/picture_import.hpp"
 
 namespace picture_import {
@@ -17,6 +20,15 @@ class PictureBuilder {
     // empty or has more than max_pixels (CheckSize).
     Result<void> Begin(long long width, long long height, int orientation = 1,
                        long long max_pixels = kMaxPixels);
+
+    // After Begin: fails, naming what (a "progressive JPEG") and what it
+    // would need, when decoder_bytes (what the decoder holds for the
+    // picture), the file's bytes and what the builder keeps for the extent
+    // pass the memory budget.
+    Result<void> Afford(std::string_view what, long long decoder_bytes,
+                        std::size_t file_bytes) const;
+    // What the builder itself holds for the extent asked, at most.
+    long long KeptBytes() const;
 
     // The least size, as stored, that rows may come at and still give the
     // same result: a decoder that can scale down while decoding picks the
@@ -49,5 +61,8 @@ class PictureBuilder {
     std::vector<std::vector<Rgb>> blocks_;
     std::optional<Resampler> resampler_;
 };
+
+// A number of bytes as people read it: "390 MB", "1.6 GB".
+std::string InMegabytes(long long bytes);
 
 }  // namespace picture_import

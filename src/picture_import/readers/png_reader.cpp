@@ -47,10 +47,19 @@ bool DecodeRows(png_structp png, png_infop info, PictureBuilder* builder,
         return false;
     }
     png_set_user_limits(png, 0x100000, 0x100000);
+    // Every chunk's CRC is checked, the compressed data's included; the
+    // checksum of the inflated data on top of it cost a fifth of the time
+    // of the largest pictures.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
     *refused = builder->Begin(width, height).Error();
+    if (refused->empty()) {
+        // A row at 16 bits a sample, and as the builder takes it.
+        const auto* source = static_cast<const PngSource*>(png_get_io_ptr(png));
+        *refused = builder->Afford("PNG", 16LL * width, source->Bytes.size()).Error();
+    }
     if (!refused->empty()) {
         return false;
     }

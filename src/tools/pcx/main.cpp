@@ -3,7 +3,10 @@
 // Makes the program's picture file from a photo or other picture, and says
 // what it wrote (the file, its size, its 16 colours) unless --quiet.
 // Exit status: 0 done; 1 the input could not be read or the output not
-// written (no output file is left); 64 a bad command line.
+// written (no output file is left); 64 a bad command line, or an OUTPUT that
+// is the input itself.
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -41,8 +44,12 @@ constexpr const char* kUsage =
     "  --version    show the version\n"
     "The 16 colours are chosen from the 64 the screen can show; colour 0 is the\n"
     "darkest, colour 15 (the frame cursor's) the lightest.\n"
+    "OUTPUT is written under a temporary name and renamed when complete; only a\n"
+    "regular file (or a symlink to one) is replaced, keeping its mode, and never\n"
+    "the input itself. A picture whose decoding would need more than 256 MB of\n"
+    "memory is refused, saying what it would need.\n"
     "Exit status: 0 done, 1 the input could not be read or the output not\n"
-    "written, 64 a bad command line.\n";
+    "written, 64 a bad command line (or OUTPUT the input itself).\n";
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "affine-demo-pcx: %s\n%s", message.c_str(), kUsage);
@@ -71,6 +78,8 @@ int main(int argc, char** argv) {
     // Past a file-size limit (ulimit -f) a write fails with EFBIG instead of
     // ending the process, so the temporary file is removed as on any error.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Nor does an interrupt leave the temporary file behind.
+    picture_import::RemoveTemporariesOnSignals();
     picture_import::ConvertOptions options;
     bool quiet = false;
     std::vector<std::string> files;
@@ -108,13 +117,34 @@ int main(int argc, char** argv) {
     const std::string& input = files[0];
     const std::string output = files.size() == 2 ? files[1] : "my.pcx";
 
+    // The photo itself (or another name of it) would be replaced by its PCX.
+    struct stat in {
+    }, out{};
+    if (stat(input.c_str(), &in) == 0 && stat(output.c_str(), &out) == 0 &&
+        in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+        std::fprintf(stderr,
+                     "affine-demo-pcx: '%s' is the input picture itself: name another OUTPUT\n",
+                     output.c_str());
+        return kUsageError;
+    }
+    // The output is looked at (and its temporary file made) first, so that
+    // a name that cannot be written costs no conversion.
+    picture_import::Result<picture_import::PendingFile> file =
+        picture_import::PendingFile::Create(output);
+    if (!file) {
+        std::fprintf(stderr, "affine-demo-pcx: %s\n", file.Error().c_str());
+        return kFailure;
+    }
     const picture_import::Result<std::vector<uint8_t>> pcx =
         picture_import::ReadAsPcx(input, options, false);
     if (!pcx) {
         std::fprintf(stderr, "affine-demo-pcx: %s: %s\n", input.c_str(), pcx.Error().c_str());
         return kFailure;
     }
-    const picture_import::Result<void> written = picture_import::WriteFileAtomically(output, *pcx);
+    picture_import::Result<void> written = file->Write(*pcx);
+    if (written) {
+        written = file->Commit();
+    }
     if (!written) {
         std::fprintf(stderr, "affine-demo-pcx: %s\n", written.Error().c_str());
         return kFailure;
