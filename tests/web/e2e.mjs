@@ -33,6 +33,7 @@ import zlib from 'node:zlib';
 import { PNG } from 'pngjs';
 
 import { launchChromium } from './browser.mjs';
+import { decodeGif } from './gif_decode.mjs';
 import { gestureTasks } from './gestures.mjs';
 import { parseKeyScript } from './key_script.mjs';
 
@@ -1643,6 +1644,77 @@ async function main() {
         await checkSnap(page, { name: 'undo-once', snaps: 0 }, nativeScreen(nativeUndo.snaps[2]));
       } finally {
         await page.close();
+      }
+    }));
+    // Record movie: the session played again into a GIF that is the
+    // runner's --movie of the saved session byte for byte, whose last frame
+    // is the screen shown; the page goes on as it was.
+    tasks.push(check('file session: Record movie is the runner\'s --movie', async () => {
+      const context = await chromium.browser.createBrowserContext();
+      const downloads = scratch();
+      try {
+        await context.setDownloadBehavior({ policy: 'allow', downloadPath: downloads });
+        const opened = await openPage(context, origins.file, false);
+        const { page } = opened;
+        await typeAll(page, twoTransfers);
+        const before = await readCanvas(page);
+        await page.evaluate(() => {
+          window.movieNotes = [];
+          new MutationObserver(() => {
+            window.movieNotes.push(document.getElementById('status').textContent);
+          }).observe(document.getElementById('status'),
+                     { childList: true, characterData: true, subtree: true });
+        });
+        await clickSession(page, '#record-movie');
+        await page.waitForFunction(() => ['saved', 'refused'].includes(document.body.dataset.movie),
+                                   { polling: 5, timeout: kWaitMs });
+        const gif = await waitForFile(path.join(downloads, 'movie0001.gif'));
+        const notes = await page.evaluate(() => window.movieNotes);
+        if (!notes.some((n) => n.startsWith('making the movie'))) {
+          throw new Error(`no progress shown: ${JSON.stringify(notes)}`);
+        }
+        await waitIdle(page);
+        const movie = decodeGif(gif);
+        const last = movie.frames[movie.frames.length - 1];
+        const rgba = Buffer.alloc(movie.width * movie.height * 4);
+        for (let i = 0; i < movie.width * movie.height; ++i) {
+          rgba.set(last.rgb.subarray(i * 3, i * 3 + 3), i * 4);
+        }
+        const lastWrong = difference(before, { width: movie.width, height: movie.height,
+                                               data: rgba });
+        if (lastWrong !== null) {
+          throw new Error(`the movie's last frame is not the screen: ${lastWrong}`);
+        }
+        const afterWrong = difference(await readCanvas(page), { ...before });
+        if (afterWrong !== null) {
+          throw new Error(`the screen changed with the movie: ${afterWrong}`);
+        }
+        await clickSession(page, '#save-session');
+        const saved = await waitForFile(path.join(downloads, 'session0001.keys'));
+        const work = scratch();
+        const script = path.join(work, 'played.keys');
+        fs.writeFileSync(script, saved);
+        const nativeGif = path.join(work, 'native.gif');
+        try {
+          await run(options.headless, ['--out', work, '-C', options.pictureDir,
+                                       '--movie', nativeGif, script]);
+        } catch (e) {
+          if (typeof e.code !== 'number') {
+            throw e;
+          }
+        }
+        const native = fs.readFileSync(nativeGif);
+        if (Buffer.compare(native, gif) !== 0) {
+          throw new Error(`the page's movie (${gif.length} bytes) is not the runner's ` +
+                          `(${native.length} bytes)`);
+        }
+        if (opened.errors.length > 0) {
+          throw new Error(`the page reported: ${opened.errors.join('; ')}`);
+        }
+        await page.close();
+        return `${movie.frames.length} frames, ${gif.length} bytes, ${notes.length} notes`;
+      } finally {
+        await context.close();
       }
     }));
     // With a photo of the user's: a zip of the script and the converted

@@ -32,6 +32,10 @@ void web_session_note(const char* text, int length, int problem);
 // line, and the panel's lines, each its ink (a digit, PanelInk's value)
 // then its text in code page 866, ending in a line break.
 void web_explained(const char* json, int json_length, const char* panel, int panel_length);
+// The session has been played into a movie of frames frames, for the page
+// to encode (WebMovieStep); -1: it could not be, and web_session_note said
+// why.
+void web_movie_made(int frames);
 // The run has ended with exit_code.
 void web_ended(int exit_code);
 }

@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "control/control.hpp"
+#include "host/gif_writer.hpp"
+#include "host/key_script.hpp"
 #include "host/web/page_calls.hpp"
 #include "host/web/protocol.hpp"
 #include "machine/keyboard_layout.hpp"
@@ -89,6 +91,12 @@ void WebHost::QueueOpen(session::ScriptWithPictures script) {
     QueueAction(std::move(open));
 }
 
+void WebHost::QueueMovie() {
+    Action movie;
+    movie.What = Action::kMovie;
+    QueueAction(std::move(movie));
+}
+
 namespace {
 
 void Note(const std::string& text, bool problem) {
@@ -134,6 +142,54 @@ bool WebHost::Open(machine::HostView& machine, session::ScriptWithPictures scrip
     control::RestoreProgramState(program);
     machine.PushKey(*machine::KeystrokeOf(machine::Key::KeyX, {}));
     return true;
+}
+
+void WebHost::MakeMovie() {
+    // The session's own script, read back as an opened one is: the movie
+    // then is the runner's of the same script.
+    session::ScriptWithPictures script;
+    result::Result<KeyScript> read = ParseKeyScript(session_.Script());
+    if (!read) {
+        Note("the movie cannot be made: " + read.Error(), true);
+        web_movie_made(-1);
+        return;
+    }
+    const std::vector<session::SessionPicture> pictures = session_.Pictures();
+    script.Steps = std::move(read->Steps);
+    script.PictureNames = std::move(read->Pictures);
+    for (const std::string& name : script.PictureNames) {
+        session::PcxBytes pcx;
+        for (const session::SessionPicture& picture : pictures) {
+            if (picture.Name == name) {
+                pcx = picture.Pcx;
+            }
+        }
+        script.Pictures.push_back(pcx);
+    }
+    const std::vector<uint8_t> program = control::SaveProgramState();
+    movie_ = std::make_unique<GifMovie>();
+    GifMovie& movie = *movie_;
+    movie.DeferEncoding();
+    MovieClock clock(movie);
+    auto replay = std::make_unique<session::Replay>(
+        std::move(script), machine_->Files().Directory(), session::Session::Options{.Undo = false});
+    replay->OnWait([&](machine::HostView& played) {
+        machine::Screen screen;
+        played.Render(screen, machine::BlinkPhase::Visible);
+        clock.Frame(screen, replay->ClockMs(), replay->Keys());
+    });
+    replay->Run();
+    clock.Finish(replay->ClockMs(), replay->Keys());
+    control::RestoreProgramState(program);
+    if (!movie.Status()) {
+        Note("the movie cannot be made: " + movie.Status().Error(), true);
+        movie_.reset();
+        web_movie_made(-1);
+        return;
+    }
+    // The frames are encoded from the page, a few at a time (WebMovieStep),
+    // so that it can show how far it has come.
+    web_movie_made(static_cast<int>(movie.FramesWaiting()));
 }
 
 void WebHost::TakeOver(session::Replay& replay) {
@@ -275,6 +331,9 @@ void WebHost::WaitForInput(machine::HostView& machine) {
                     if (Open(machine, std::move(*action.Script))) {
                         return;
                     }
+                    continue;
+                case Action::kMovie:
+                    MakeMovie();
                     continue;
             }
         }

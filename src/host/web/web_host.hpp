@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "host/gestures.hpp"
+#include "host/gif_writer.hpp"
 #include "host/session/replay.hpp"
 #include "host/session/session.hpp"
 #include "host/web/key_queue.hpp"
@@ -78,6 +79,11 @@ class WebHost : public machine::Host {
     // program goes on from its end, or, when it cannot, stays as it was.
     // Either way web_session_note says what happened.
     void QueueOpen(session::ScriptWithPictures script);
+    // A movie of the session so far, played at the program's next wait;
+    // its frames are then encoded by Movie()->EncodeSome.
+    void QueueMovie();
+    GifMovie* Movie() { return movie_.get(); }
+    void DropMovie() { movie_.reset(); }
     const session::Session& Session() const { return session_; }
     // Keys, a gesture's included, and pointer events that may give keys,
     // still to hand over.
@@ -117,7 +123,7 @@ class WebHost : public machine::Host {
   private:
     // The host's actions, in the order queued (QueuedKey::Action).
     struct Action {
-        enum Kind : uint8_t { kPicture = 1, kUndo, kRedo, kOpen } What = kPicture;
+        enum Kind : uint8_t { kPicture = 1, kUndo, kRedo, kOpen, kMovie } What = kPicture;
         std::string Name;                                     // kPicture
         session::PcxBytes Pcx;                                // kPicture
         std::shared_ptr<session::ScriptWithPictures> Script;  // kOpen
@@ -131,6 +137,10 @@ class WebHost : public machine::Host {
     // session to take over from at the next wait).
     bool Open(machine::HostView& machine, session::ScriptWithPictures script);
     void TakeOver(session::Replay& replay);
+    // The session so far played again on a machine of its own, in virtual
+    // time, into a movie as the runner's --movie makes it; handed to the
+    // page (web_movie_made).
+    void MakeMovie();
 
     machine::Machine* machine_ = nullptr;  // the one running, for screenshots
     void (*on_wait_)() = nullptr;
@@ -138,6 +148,7 @@ class WebHost : public machine::Host {
     std::deque<Action> actions_;
     session::Session session_;
     std::unique_ptr<session::Replay> replayed_;  // to take over at the next wait
+    std::unique_ptr<GifMovie> movie_;            // being encoded for the page
     std::vector<uint8_t> replayed_program_;
     bool break_queued_ = false;
     uint8_t handled_flags_ = 0;  // the Shift held as the key being handled went down

@@ -18,6 +18,9 @@ mergeInto(LibraryManager.library, {
       AffinePage.sleepUntilRestart(wakeUp);
     });
   },
+  web_movie_made: function (frames) {
+    AffineSession.movieMade(frames);
+  },
   web_wait_for_frame: function () {
     return Asyncify.handleSleep(function (wakeUp) {
       AffinePage.sleepUntilFrame(wakeUp);
