@@ -5,3 +5,5 @@
 add_compile_options(-fexceptions -msse2 -msimd128
                     "SHELL:-include ${PROJECT_SOURCE_DIR}/src/host/web/std_compat.hpp")
 add_link_options(-fexceptions)
+add_compile_options(-flto)
+add_link_options(-flto)

@@ -1,7 +1,8 @@
-// Pixels as the web page hands them to the converter (host::web::PcxFromRgba,
-// the library alone, with no reader): any size up to 800x600 from the first
-// four bytes (mostly up to 255x255), RGBA pixels from the rest (repeated to
-// fill the picture). What must hold: a picture of at least a pixel is
+// Pixels as the web page hands them to the converter (host::web::
+// PictureConversion, in strips of rows, the library alone, with no reader):
+// any size up to 800x600 from the first four bytes (mostly up to 255x255),
+// strips of 1 to 64 rows from the fifth, RGBA pixels from the rest (repeated
+// to fill the picture). What must hold: a picture of at least a pixel is
 // always converted, to a file within the bytes the program's loader reads,
 // of the picture fitted to the screen's part (padded to all of it), whose
 // coded rows fill it exactly and whose colour map holds screen colours; the
@@ -9,6 +10,7 @@
 // on, with the colour map in the palette registers, and nothing outside. A
 // size of 0, or one beyond the cap, is refused with a reason. Any failed
 // check aborts.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include "machine/machine.hpp"
 #include "picture/picture.hpp"
 #include "picture_import/convert/convert.hpp"
+#include "result/result.hpp"
 
 namespace {
 
@@ -50,6 +53,19 @@ uint8_t RegisterValue(picture_import::EgaColour c) {
     return static_cast<uint8_t>(bits(c.Red, 5, 2) | bits(c.Green, 4, 1) | bits(c.Blue, 3, 0));
 }
 
+// As the page converts a picture: its rows handed over strip by strip.
+host::web::Conversion InStrips(const std::vector<uint8_t>& rgba, int width, int height, int strip) {
+    host::web::PictureConversion conversion;
+    if (result::Result<void> begun = conversion.Begin(width, height); !begun) {
+        return result::Fail(begun.Error());
+    }
+    for (int y = 0; y < height; y += strip) {
+        const int rows = std::min(strip, height - y);
+        conversion.AddRows(rgba.data() + static_cast<size_t>(y) * width * 4, y, rows);
+    }
+    return conversion.Finish();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -66,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < rgba.size(); ++i) {
         rgba[i] = count > 0 ? colours[i % count] : 0xFF;
     }
-    const host::web::Conversion pcx = host::web::PcxFromRgba(rgba.data(), width, height);
+    const int strip = 1 + (count > 0 ? colours[0] : 0) % 64;
+    const host::web::Conversion pcx = InStrips(rgba, width, height, strip);
     if (width == 0 || height == 0) {
         Check(!pcx && !pcx.Error().empty(), "an empty picture was converted");
         return 0;

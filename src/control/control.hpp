@@ -84,6 +84,11 @@ class TransferWatcher {
 // Null (the start) watches nothing. Reset leaves the watcher as it is.
 void WatchTransfers(TransferWatcher* watcher);
 
+// One transfer between frames of its own on the attached machine's screen,
+// beep included, for a host whose code runs faster once it has run (the
+// web page): attach a scratch machine. The program's state stays as it was.
+void WarmUpTransfer();
+
 // Back to the start state: CaptureSource true, the three frames zero, not
 // in the key loop.
 void Reset();

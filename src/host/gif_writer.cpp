@@ -1,9 +1,5 @@
 #include "host/gif_writer.hpp"
 
-#include <fcntl.h>
-#include <gif_lib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -53,71 +49,46 @@ machine::Screen MovieFrame(const machine::Screen& screen) {
     return frame;
 }
 
-void GifMovie::GifCloser::operator()(GifFileType* gif) const {
-    int error = 0;
-    EGifCloseFile(gif, &error);
-}
-
-GifMovie::GifMovie(const std::filesystem::path& path) : path_(path) {
-    // Written under a temporary name (opened here rather than by giflib,
-    // which would make the file private to its owner whatever the umask
-    // allows) and put in place only once it is complete. giflib closes the
-    // descriptor it is given, so it gets one of its own.
-    result::Result<picture_import::PendingFile> file = picture_import::PendingFile::Create(path);
-    if (!file) {
-        status_ = result::Fail(file.Error());
-        return;
-    }
-    file_.emplace(std::move(*file));
-    const int fd = ::dup(file_->Descriptor());
-    if (fd < 0) {
-        status_ = result::Fail(path.string() + ": " + std::strerror(errno));
-        return;
-    }
-    int error = 0;
-    gif_.reset(EGifOpenFileHandle(fd, &error));
-    if (!gif_) {
-        ::close(fd);
-        status_ = result::Fail(path.string() + ": " + GifErrorString(error));
-    }
-}
+GifMovie::GifMovie() : in_memory_(true) {}
 
 GifMovie::~GifMovie() = default;
 
-void GifMovie::Fail(const char* what) {
+void GifMovie::Fail(const std::string& why) {
     if (status_) {
-        status_ = result::Fail(path_.string() + ": " + what + ": " + GifErrorString(gif_->Error));
+        status_ = result::Fail(why);
+    }
+}
+
+// A file gets what was encoded so far, so that a long movie needs no more
+// memory than a frame's.
+void GifMovie::WriteOut() {
+    if (in_memory_ || !sink_ || !status_) {
+        return;
+    }
+    const std::vector<uint8_t> bytes = gif_.Take();
+    if (result::Result<void> written = sink_->Write(bytes); !written) {
+        // The file's own message names it already.
+        std::string why = written.Error();
+        if (const std::string named = path_.string() + ": "; why.starts_with(named)) {
+            why.erase(0, named.size());
+        }
+        Fail(path_.string() + ": the movie could not be written: " + why);
     }
 }
 
 void GifMovie::Begin(const machine::Screen& first) {
     global_palette_ = first.Palette;
-    ColorMapObject* map = GifMakeMapObject(16, nullptr);
-    for (int k = 0; k < 16; ++k) {
-        map->Colors[k] = {first.Palette[k][0], first.Palette[k][1], first.Palette[k][2]};
-    }
-    EGifSetGifVersion(gif_.get(), true);
-    const bool ok =
-        EGifPutScreenDesc(gif_.get(), kMovieWidth, kMovieHeight, 4, 0, map) != GIF_ERROR;
-    GifFreeMapObject(map);
-    if (!ok) {
-        Fail("the screen description could not be written");
-        return;
-    }
+    gif_.Begin(kMovieWidth, kMovieHeight, first.Palette);
     // Played over and over, as a README's movie is.
-    static const GifByteType kApplication[] = "NETSCAPE2.0";
-    static const GifByteType kLoopForever[] = {1, 0, 0};
-    if (EGifPutExtensionLeader(gif_.get(), APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
-        EGifPutExtensionBlock(gif_.get(), 11, kApplication) == GIF_ERROR ||
-        EGifPutExtensionBlock(gif_.get(), 3, kLoopForever) == GIF_ERROR ||
-        EGifPutExtensionTrailer(gif_.get()) == GIF_ERROR) {
-        Fail("the loop extension could not be written");
-    }
+    static constexpr uint8_t kApplication[] = {'N', 'E', 'T', 'S', 'C', 'A',
+                                               'P', 'E', '2', '.', '0'};
+    static constexpr uint8_t kLoopForever[] = {1, 0, 0};
+    gif_.Application(kApplication, kLoopForever);
     shown_.assign(static_cast<size_t>(kMovieWidth) * kMovieHeight, 0xFFFFFFFFu);
 }
 
 void GifMovie::AddFrame(const machine::Screen& screen, int64_t at_ms) {
-    if (!gif_ || finished_ || !status_) {
+    if (finished_ || !status_) {
         return;
     }
     const machine::Screen frame = MovieFrame(screen);
@@ -165,78 +136,93 @@ void GifMovie::WritePending(int64_t until_ms) {
     if (!have_pending_ || !status_) {
         return;
     }
+    have_pending_ = false;
+    if (deferred_) {
+        waiting_.push_back({std::move(pending_), until_ms});
+        pending_ = Pending{};
+        return;
+    }
+    Encode(pending_, until_ms);
+    WriteOut();
+}
+
+void GifMovie::Encode(const Pending& frame, int64_t until_ms) {
     // A frame's delay has 16 bits, 655.35 s at most: a longer wait goes on
     // in frames that change nothing, a transparent pixel each.
-    const int delay_cs = Centiseconds(until_ms) - Centiseconds(pending_.AtMs);
-    if (!PutDelay(std::min(delay_cs, kMaxDelayCs), NO_TRANSPARENT_COLOR)) {
-        return;
+    constexpr int kMaxDelayCs = 65535;
+    const int delay_cs = Centiseconds(until_ms) - Centiseconds(frame.AtMs);
+    gif_.Delay(std::min(delay_cs, kMaxDelayCs));
+    std::span<const GifColour> local;
+    if (frame.Palette != global_palette_) {
+        local = frame.Palette;
     }
-    ColorMapObject* local = nullptr;
-    if (pending_.Palette != global_palette_) {
-        local = GifMakeMapObject(16, nullptr);
-        for (int k = 0; k < 16; ++k) {
-            local->Colors[k] = {pending_.Palette[k][0], pending_.Palette[k][1],
-                                pending_.Palette[k][2]};
-        }
-    }
-    bool ok = EGifPutImageDesc(gif_.get(), pending_.Left, pending_.Top, pending_.Width,
-                               pending_.Height, false, local) != GIF_ERROR;
-    if (local != nullptr) {
-        GifFreeMapObject(local);
-    }
-    for (int y = 0; ok && y < pending_.Height; ++y) {
-        ok = EGifPutLine(gif_.get(), &pending_.Pixels[static_cast<size_t>(y) * pending_.Width],
-                         pending_.Width) != GIF_ERROR;
-    }
-    if (!ok) {
-        Fail("a frame could not be written");
-        return;
-    }
-    have_pending_ = false;
+    gif_.Image(frame.Left, frame.Top, frame.Width, frame.Height, local, frame.Pixels);
     for (int rest = delay_cs - kMaxDelayCs; rest > 0; rest -= kMaxDelayCs) {
-        constexpr GifPixelType kSeeThrough = 0;
-        GifPixelType pixel = kSeeThrough;
-        if (!PutDelay(std::min(rest, kMaxDelayCs), kSeeThrough) ||
-            EGifPutImageDesc(gif_.get(), 0, 0, 1, 1, false, nullptr) == GIF_ERROR ||
-            EGifPutLine(gif_.get(), &pixel, 1) == GIF_ERROR) {
-            Fail("a frame could not be written");
-            return;
-        }
+        constexpr uint8_t kSeeThrough = 0;
+        gif_.Delay(std::min(rest, kMaxDelayCs), kSeeThrough);
+        gif_.Image(0, 0, 1, 1, {}, std::span(&kSeeThrough, 1));
     }
 }
 
-bool GifMovie::PutDelay(int delay_cs, int transparent) {
-    GraphicsControlBlock control{};
-    control.DisposalMode = DISPOSE_DO_NOT;
-    control.UserInputFlag = false;
-    control.DelayTime = delay_cs;
-    control.TransparentColor = transparent;
-    GifByteType extension[4];
-    EGifGCBToExtension(&control, extension);
-    if (EGifPutExtension(gif_.get(), GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_ERROR) {
-        Fail("a frame's delay could not be written");
-        return false;
+void GifMovie::EncodeSome(size_t count) {
+    for (; count > 0 && !waiting_.empty() && status_; --count) {
+        Encode(waiting_.front().Frame, waiting_.front().UntilMs);
+        waiting_.pop_front();
+        WriteOut();
     }
-    return true;
+    if (finished_ && waiting_.empty()) {
+        Close();
+    }
+}
+
+void GifMovie::Close() {
+    if (closed_ || !status_) {
+        return;
+    }
+    closed_ = true;
+    gif_.End();
+    WriteOut();
+    if (sink_ && status_) {
+        if (result::Result<void> committed = sink_->Commit(); !committed) {
+            Fail(committed.Error());
+        }
+    }
+    sink_.reset();  // an incomplete movie goes with its temporary file
 }
 
 const result::Result<void>& GifMovie::Finish(int64_t end_ms) {
-    if (!gif_ || finished_) {
+    if (finished_) {
         return status_;
     }
     finished_ = true;
     WritePending(end_ms);
-    int error = 0;
-    const int result = EGifCloseFile(gif_.release(), &error);
-    if (result == GIF_ERROR && status_) {
-        status_ = result::Fail(path_.string() +
-                               ": the file could not be completed: " + GifErrorString(error));
+    if (waiting_.empty()) {
+        Close();
     }
-    if (status_) {
-        status_ = file_->Commit();
-    }
-    file_.reset();  // an incomplete movie goes with its temporary file
     return status_;
+}
+
+void MovieClock::HoldText(bool text, int64_t at_ms) {
+    if (text) {
+        if (text_since_ms_ < 0) {
+            text_since_ms_ = at_ms;
+        }
+        return;
+    }
+    if (text_since_ms_ >= 0) {
+        held_ms_ += std::max<int64_t>(0, text_since_ms_ + kTextMs - at_ms);
+        text_since_ms_ = -1;
+    }
+}
+
+void MovieClock::Frame(const machine::Screen& screen, int64_t clock_ms, int64_t keys) {
+    HoldText(screen.Width != kMovieWidth || screen.Height != kMovieHeight, At(clock_ms, keys));
+    movie_.AddFrame(screen, At(clock_ms, keys));
+}
+
+const result::Result<void>& MovieClock::Finish(int64_t clock_ms, int64_t keys) {
+    HoldText(false, At(clock_ms, keys));
+    return movie_.Finish(At(clock_ms, keys) + kEndMs);
 }
 
 }  // namespace host

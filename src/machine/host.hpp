@@ -36,11 +36,14 @@ class Host {
     // Text the program writes to its console (the run-time error message).
     virtual void WriteConsole(std::string_view text);
 
-    // The program is busy between two waits for a key, reading its picture
-    // file, which may come slowly. The machine calls this before each piece
-    // of a read, so that a host can still hear its user leave meanwhile: it
-    // may end the run (machine::EndProgram), as closing a window does, and
-    // delivers no key. A host that needs nothing of the kind ignores it.
+    // The program is busy between two waits for a key: reading its picture
+    // file, which may come slowly (the machine calls this before each piece
+    // of a read), or in a long computation that gives up its time slice
+    // between steps (ReleaseTimeSlice: a transfer does after each row). A
+    // host can still hear its user leave meanwhile: it may end the run
+    // (machine::EndProgram), as closing a window does; it may show the
+    // screen as it stands. It delivers no key and changes nothing of the
+    // machine. A host that needs nothing of the kind ignores it.
     virtual void Busy() {}
 
     // The program opened a file that is neither served nor in directory, in

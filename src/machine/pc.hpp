@@ -77,6 +77,11 @@ void SpeakerOn(int tone_hz);
 void SpeakerOff();
 void Delay(int delay_ms);
 
+// Multitasking: the program gives up the rest of its time slice between
+// steps of a long computation, as a DOS program does under a multitasker
+// (INT 2Fh, AX=1680h). Nothing of the machine changes.
+void ReleaseTimeSlice();
+
 // The end of the program: never returns to its caller.
 [[noreturn]] void EndProgram(int exit_code);
 // Writes "Runtime error NNN at SSSS:OOOO." and a line break to the console,

@@ -17,4 +17,8 @@ void Delay(int delay_ms) {
     m.Host().Pause(delay_ms);
 }
 
+void ReleaseTimeSlice() {
+    Current().Host().Busy();
+}
+
 }  // namespace machine

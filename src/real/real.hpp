@@ -80,6 +80,20 @@ class [[nodiscard]] Product {
     uint32_t Order;  // its magnitude's order (detail::High)
 };
 
+// A product kept for later uses, as in a table of products that many sums
+// take: each Use gives the Product again, whose range check waits for what
+// uses it, exactly as the temporary's would have. Keeping it checks
+// nothing, so a table filled ahead of its uses faults where they do.
+class KeptProduct {
+  public:
+    KeptProduct() = default;
+    explicit KeptProduct(Product&& p);
+    Product Use() const;
+
+  private:
+    double R;  // the Product's; its order follows from it
+};
+
 // A constant written as its six stored bytes, exponent byte first.
 constexpr Real MakeReal(uint8_t e, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint8_t b5) {
     return Real{{{e, b1, b2, b3, b4, b5}}};

@@ -407,6 +407,15 @@ inline Product::operator Real() && {
     return detail::Pack(detail::Checked(R, Order));
 }
 
+// A Product's order is that of its value's pattern: Multiply takes it
+// before cutting the 13 bits below the last place, and the order leaves
+// those bits out.
+[[gnu::always_inline]] inline KeptProduct::KeptProduct(Product&& p) : R(detail::Access::Of(p)) {}
+
+[[gnu::always_inline]] inline Product KeptProduct::Use() const {
+    return detail::Access::MakeProduct(R, detail::High(detail::Bits(R)));
+}
+
 inline Value FromInt(int32_t value) {
     return detail::Make(static_cast<double>(value));
 }

@@ -11,6 +11,14 @@
 // below its limit decides whether the last column or row is written. So
 // every value below is the Real result of the operations as grouped here.
 //
+// How the work is laid out: every row of the grid walks the same running
+// sums of u, so the four products that depend on u alone (us x the
+// source's cosine and sine, u x the target's) are worked out once per
+// transfer into a table, kept as Products so that each range check still
+// happens in the sum that uses it; what depends on v alone is worked out
+// once per row. The operations are pure, so neither changes a result, nor
+// the order of the GetPixel and PutPixel calls.
+//
 // Halves: our cosine of 0 is exactly 1, so in an unrotated transfer the
 // products are exact and a coordinate that falls halfway between two pixels
 // rounds away from zero, to the pixel farther from P0: u = 4.5 writes the
@@ -28,11 +36,17 @@ namespace transfer {
 
 namespace {
 
+using real::KeptProduct;
 using real::Round;
 using real::Value;
 
 constexpr int kBeepHz = 1000;
 constexpr int kBeepMs = 10;
+
+// Sample values of u in the table: more than the widest target the key
+// loop makes has (997 pixels, 1422 values). Wider targets, which only
+// tests make, work out the rest of each row as they go.
+constexpr int kTableColumns = 1536;
 
 // origin + nearest, nearest the offset rounded to its nearest integer,
 // added in 32 bits; the low 16 bits are the coordinate, taken as signed.
@@ -41,44 +55,122 @@ int16_t Coordinate(int16_t origin, int32_t nearest) {
     return static_cast<int16_t>(static_cast<uint16_t>(sum));
 }
 
+// What every sample point of one transfer shares. Everything is a Value,
+// the Real's working form: it holds a Real's value exactly, so keeping the
+// frames' sines and cosines in it rather than in six bytes changes no
+// result, and saves a packing and unpacking at every use.
+struct Sampling {
+    int16_t SourceX;
+    int16_t SourceY;
+    int16_t TargetX;
+    int16_t TargetY;
+    Value Aspect;
+    Value SourceCos;
+    Value SourceSin;
+    Value TargetCos;
+    Value TargetSin;
+    Value WidthRatio;
+    Value HeightRatio;
+    Value Step;
+    Value ULimit;
+    int Columns;  // sample values of u in the table
+    Value TailU;  // the sample value after the table's last, if below ULimit
+};
+
+// The products of one sample value of u.
+struct Column {
+    KeptProduct UsCos;  // us x source cosine, us = WidthRatio x u
+    KeptProduct UsSin;  // us x source sine
+    KeptProduct UCos;   // u x target cosine
+    KeptProduct USin;   // u x target sine
+};
+
+Column ColumnOf(const Sampling& s, Value u) {
+    const Value us = s.WidthRatio * u;
+    return {KeptProduct(us * s.SourceCos), KeptProduct(us * s.SourceSin),
+            KeptProduct(u * s.TargetCos), KeptProduct(u * s.TargetSin)};
+}
+
+Column columns[kTableColumns];
+
+// The products of one sample value of v.
+struct Row {
+    Value VsCos;  // vs x source cosine, vs = HeightRatio x v
+    Value VsSin;
+    Value VCos;  // v x target cosine
+    Value VSin;
+};
+
+[[gnu::always_inline]] inline void SamplePoint(const Sampling& s, const Row& r, const Column& c) {
+    const int16_t xs = Coordinate(s.SourceX, Round(c.UsCos.Use() + r.VsSin));
+    const int16_t ys = Coordinate(s.SourceY, Round((r.VsCos - c.UsSin.Use()) * s.Aspect));
+    const uint8_t colour = display::GetPixel(xs, ys);
+    const int16_t xt = Coordinate(s.TargetX, Round(c.UCos.Use() + r.VSin));
+    const int16_t yt = Coordinate(s.TargetY, Round((r.VCos - c.USin.Use()) * s.Aspect));
+    display::PutPixel(xt, yt, colour);
+}
+
+// One row of the grid, in increasing u.
+void SampleRow(const Sampling& s, Value v) {
+    const Value vs = s.HeightRatio * v;
+    const Row r = {vs * s.SourceCos, vs * s.SourceSin, v * s.TargetCos, v * s.TargetSin};
+    for (int i = 0; i < s.Columns; ++i) {
+        SamplePoint(s, r, columns[i]);
+    }
+    for (Value u = s.TailU; u < s.ULimit; u = u + s.Step) {
+        SamplePoint(s, r, ColumnOf(s, u));
+    }
+}
+
+// Each row is one call through a pointer that no optimiser can see
+// through, so that the row stays a function of its own: the web build's
+// optimiser inlines a function called once, whatever its size, and a
+// browser moves a long-running function to its faster code only at its
+// next call. The web build also leaves the row out of the instrumentation
+// that lets the program sleep in its key wait (the key loop's stack is
+// unwound and rewound around it): nothing below a row ever sleeps.
+void (*volatile sample_row)(const Sampling&, Value) = SampleRow;
+
 }  // namespace
 
 void TransferRegion() {
     const FrameState& source = control::SourceFrame;
     const FrameState& target = control::TargetFrame;
 
-    // Everything below is a Value, the Real's working form: it holds a
-    // Real's value exactly, so keeping the running sums and the frames'
-    // sines and cosines in it rather than in six bytes changes no result,
-    // and saves a packing and unpacking at every use.
-    const Value aspect = display::AspectRatio;
-    const Value source_cos = source.Cosine;
-    const Value source_sin = source.Sine;
-    const Value target_cos = target.Cosine;
-    const Value target_sin = target.Sine;
-    const Value step = TransferStep;
-    const Value width_ratio = real::FromInt(source.Width) / real::FromInt(target.Width);
-    const Value height_ratio = real::FromInt(source.Height) / real::FromInt(target.Height);
+    Sampling s;
+    s.SourceX = source.X;
+    s.SourceY = source.Y;
+    s.TargetX = target.X;
+    s.TargetY = target.Y;
+    s.Aspect = display::AspectRatio;
+    s.SourceCos = source.Cosine;
+    s.SourceSin = source.Sine;
+    s.TargetCos = target.Cosine;
+    s.TargetSin = target.Sine;
+    s.Step = TransferStep;
+    s.WidthRatio = real::FromInt(source.Width) / real::FromInt(target.Width);
+    s.HeightRatio = real::FromInt(source.Height) / real::FromInt(target.Height);
     const Value v_limit = real::FromInt(static_cast<int16_t>(target.Height - 1));
-    const Value u_limit = real::FromInt(static_cast<int16_t>(target.Width - 1));
+    s.ULimit = real::FromInt(static_cast<int16_t>(target.Width - 1));
 
-    for (Value v = real::One; v < v_limit; v = v + step) {
-        // What depends on v alone is the same for the whole row; the
-        // operations are pure, so working it out once changes no result.
-        const Value vs = height_ratio * v;
-        const Value vs_cos = vs * source_cos;
-        const Value vs_sin = vs * source_sin;
-        const Value v_cos = v * target_cos;
-        const Value v_sin = v * target_sin;
-        for (Value u = real::One; u < u_limit; u = u + step) {
-            const Value us = width_ratio * u;
-            const int16_t xs = Coordinate(source.X, Round(us * source_cos + vs_sin));
-            const int16_t ys = Coordinate(source.Y, Round((vs_cos - us * source_sin) * aspect));
-            const uint8_t colour = display::GetPixel(xs, ys);
-            const int16_t xt = Coordinate(target.X, Round(u * target_cos + v_sin));
-            const int16_t yt = Coordinate(target.Y, Round((v_cos - u * target_sin) * aspect));
-            display::PutPixel(xt, yt, colour);
-        }
+    // The running sums of u and their products. A product's range is
+    // checked only where a sample uses it, and the sums of u and the values
+    // of us stay below 2^31 in magnitude, where nothing faults: working them
+    // out before the first row moves no fault.
+    Value u = real::One;
+    int n = 0;
+    for (; n < kTableColumns && u < s.ULimit; u = u + s.Step) {
+        columns[n++] = ColumnOf(s, u);
+    }
+    s.Columns = n;
+    s.TailU = u;
+
+    // After each row the transfer gives up the rest of its time slice, as a
+    // long computation does under a multitasker: a host whose screen shows
+    // only while it has the thread (the web page) shows the rows so far.
+    for (Value v = real::One; v < v_limit; v = v + s.Step) {
+        sample_row(s, v);
+        machine::ReleaseTimeSlice();
     }
 
     machine::SpeakerOn(kBeepHz);

@@ -180,10 +180,10 @@ TEST(Drop, AnUnreadablePictureIsSaidOnceWithTheReason) {
     control::ResetProgram();
     EXPECT_EQ(machine::Run(m, [] { control::RunProgram(); }), 0);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "affine-demo: no picture: my.pcx cannot be read: " +
-                       (dir.Path() / "my.pcx").string() +
-                       ": a folder, not a file (name another: affine-demo PICTURE, or drop one on "
-                       "the window)\n");
+    EXPECT_EQ(
+        err, "affine-demo: no picture: my.pcx cannot be read: " + (dir.Path() / "my.pcx").string() +
+                 ": a folder, not a file (name another: affine-demo PICTURE, or drop one on "
+                 "the window)\n");
 }
 
 void PushKey(SDL_Scancode code) {

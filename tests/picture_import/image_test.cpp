@@ -243,6 +243,28 @@ TEST(Scaling, FitsTheVisibleScreenKeepingTheAspect) {
     }
 }
 
+// The smallest n/8 whose sides, rounded up, both reach the wanted size:
+// an exact fit takes that n, a side one short of it the next.
+TEST(Scaling, JpegScalesByTheSmallestEighthThatCoversTheWantedSize) {
+    struct Case {
+        int Width, Height;
+        picture_import::Size Wanted;
+        int Eighths;
+        picture_import::Size Gives;
+    };
+    for (const Case c :
+         {Case{8000, 6000, {576, 432}, 1, {1000, 750}},
+          Case{4000, 3000, {576, 432}, 2, {1000, 750}}, Case{4608, 3456, {576, 432}, 1, {576, 432}},
+          Case{4600, 3456, {576, 432}, 2, {1150, 864}}, Case{3000, 4000, {324, 432}, 1, {375, 500}},
+          Case{1001, 751, {576, 432}, 5, {626, 470}}, Case{600, 400, {600, 400}, 8, {600, 400}},
+          Case{9, 9, {9, 9}, 8, {9, 9}}, Case{65500, 10, {616, 1}, 1, {8188, 2}}}) {
+        const int n = picture_import::ScaleEighths(c.Width, c.Height, c.Wanted);
+        EXPECT_EQ(n, c.Eighths) << c.Width << "x" << c.Height;
+        EXPECT_EQ(picture_import::ScaledByEighths(c.Width, c.Height, n), c.Gives)
+            << c.Width << "x" << c.Height;
+    }
+}
+
 // Light back to sRGB rounds to the nearest level: the level above a
 // boundary (the light of a level and a half) from the boundary itself on.
 // The checks go where a mistake in the lookup would show: a few floats

@@ -161,7 +161,8 @@ TEST(RealAtTheEdges, ProductsNextToHalves) {
 }
 
 // A product used by a sum, a difference or a rounding has its range checked
-// there: the results and faults are those of the product stored first.
+// there: the results and faults are those of the product stored first. A
+// kept product (KeptProduct) gives the same results and faults at each use.
 TEST(RealAtTheEdges, ProductsInSumsAndRoundings) {
     Operands operands(10);
     std::vector<FaultCase> faults;
@@ -178,29 +179,39 @@ TEST(RealAtTheEdges, ProductsInSumsAndRoundings) {
             Real c = operands.Partner(p.Error == 0 && p.Value.Bytes[0] != 0 ? p.Value : a);
             Real d = operands.Next(100, 160);
             Result q = ReferenceProduct(c, d);
+            const real::KeptProduct kept(a * b);  // no fault here: it waits for each use
             if (p.Error != 0) {
                 if (faults.size() < 30000) {
                     faults.push_back({[=] { sink = Real(a * b + c).Bytes[0]; }, p.Error});
                     faults.push_back({[=] { sink = Real(c - a * b).Bytes[0]; }, p.Error});
                     faults.push_back(
                         {[=] { sink = static_cast<uint8_t>(real::Round(a * b)); }, p.Error});
+                    faults.push_back({[=] { sink = Real(kept.Use() + c).Bytes[0]; }, p.Error});
+                    faults.push_back({[=] { sink = Real(c - kept.Use()).Bytes[0]; }, p.Error});
+                    faults.push_back(
+                        {[=] { sink = static_cast<uint8_t>(real::Round(kept.Use())); }, p.Error});
                 }
                 continue;
             }
             underflows += p.Value.Bytes[0] == 0 ? 1 : 0;
+            ExpectSame(kept.Use(), p, " * (kept) ", a, b);
             Result sum = ReferenceSum(p.Value, c);
             Result difference = ReferenceSum(c, Negated(p.Value));
             Result both = q.Error != 0 ? q : ReferenceSum(p.Value, Negated(q.Value));
             IntegerResult rounded = ReferenceInteger(p.Value, true);
             if (sum.Error == 0) {
                 ExpectSame(a * b + c, sum, " * b + ", a, c);
+                ExpectSame(kept.Use() + c, sum, " * b (kept) + ", a, c);
             } else if (faults.size() < 30000) {
                 faults.push_back({[=] { sink = Real(a * b + c).Bytes[0]; }, sum.Error});
+                faults.push_back({[=] { sink = Real(kept.Use() + c).Bytes[0]; }, sum.Error});
             }
             if (difference.Error == 0) {
                 ExpectSame(c - a * b, difference, " - a * ", c, b);
+                ExpectSame(c - kept.Use(), difference, " - a * b (kept), b: ", c, b);
             } else if (faults.size() < 30000) {
                 faults.push_back({[=] { sink = Real(c - a * b).Bytes[0]; }, difference.Error});
+                faults.push_back({[=] { sink = Real(c - kept.Use()).Bytes[0]; }, difference.Error});
             }
             if (both.Error == 0) {
                 ExpectSame(a * b - c * d, both, " * b - c * ", a, d);
@@ -209,6 +220,7 @@ TEST(RealAtTheEdges, ProductsInSumsAndRoundings) {
             }
             if (rounded.Error == 0) {
                 ASSERT_EQ(real::Round(a * b), rounded.Value) << Hex(a) << " * " << Hex(b);
+                ASSERT_EQ(real::Round(kept.Use()), rounded.Value) << Hex(a) << " * " << Hex(b);
             } else if (faults.size() < 30000) {
                 faults.push_back(
                     {[=] { sink = static_cast<uint8_t>(real::Round(a * b)); }, rounded.Error});

@@ -1,7 +1,7 @@
 // A host for tests that records what the machine asked of it: tones with
-// their durations, pauses, console text; keys come from a queue with the
-// shift flags held with each, and the live shift state can be set to
-// differ from them.
+// their durations, pauses, console text, time slices given up; keys come
+// from a queue with the shift flags held with each, and the live shift
+// state can be set to differ from them.
 #pragma once
 
 #include <deque>
@@ -42,6 +42,10 @@ class FakeHost : public machine::Host {
     std::vector<Tone> Tones;
     std::string Console;
     int Waits = 0;
+    // Called each time the program is busy (a piece of a read, a time
+    // slice given up).
+    std::function<void()> OnBusy;
+    int Busies = 0;
     static constexpr int kOutOfKeys = 99;
 
     void WaitForInput(machine::HostView& m) override {
@@ -68,6 +72,12 @@ class FakeHost : public machine::Host {
         tone_hz_ = 0;
     }
     void Pause(int ms) override { tone_ms_ += ms; }
+    void Busy() override {
+        ++Busies;
+        if (OnBusy) {
+            OnBusy();
+        }
+    }
     void WriteConsole(std::string_view text) override { Console += text; }
 
   private:

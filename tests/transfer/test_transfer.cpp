@@ -103,6 +103,19 @@ TEST_F(TransferTest, EqualUnturnedFramesCopyTheInsideAndBeep) {
     EXPECT_EQ(m.ClockMs(), 10);
 }
 
+// After each row, and only then, the transfer gives up its time slice: a
+// host that shows the screen then shows whole rows, all of those so far.
+TEST_F(TransferTest, GivesUpItsTimeSliceAfterEveryRow) {
+    PaintPicture();
+    std::vector<size_t> calls_at_busy;
+    host.OnBusy = [&] { calls_at_busy.push_back(pixel_calls::Recorder::Calls().size()); };
+    Transfer(Frame(0, 0, 100, 100), Frame(300, 200, 100, 100));
+    ASSERT_EQ(host.Busies, 141);
+    for (size_t row = 0; row < calls_at_busy.size(); ++row) {
+        EXPECT_EQ(calls_at_busy[row], (row + 1) * 141 * 2) << "row " << row;
+    }
+}
+
 // Unturned frames of equal size: how many sample values a side gets, and
 // which columns and rows are written. Sides of 7k + 2 put the exact last
 // value 1 + k * 0.7 on the limit, and the running sum decides.

@@ -33,6 +33,7 @@ import zlib from 'node:zlib';
 import { PNG } from 'pngjs';
 
 import { launchChromium } from './browser.mjs';
+import { decodeGif } from './gif_decode.mjs';
 import { gestureTasks } from './gestures.mjs';
 import { parseKeyScript } from './key_script.mjs';
 
@@ -361,7 +362,8 @@ async function ended(page) {
 // typed, or tapped on the on-screen keys (touch); before(page) acts first,
 // breakKey is the key pressed with Ctrl for Break.
 async function playSession(name, browser, url, steps, native,
-                           { touch = false, before, breakKey, viewport, panel = true } = {}) {
+                           { touch = false, before, breakKey, viewport, panel = true,
+                             eachKey } = {}) {
   const opened = await openPage(browser, url, touch, viewport);
   const { page } = opened;
   const session = { name, snaps: 0 };
@@ -377,6 +379,9 @@ async function playSession(name, browser, url, steps, native,
       if (step.kind === 'snap') {
         await checkSnap(page, session, native);
       } else if (!(await ended(page))) {
+        if (eachKey) {
+          await eachKey(page);
+        }
         await (touch ? tapStep(page, step) : typeStep(page, step, breakKey));
       }
     }
@@ -443,6 +448,25 @@ async function chooseFile(page, file) {
 async function openThroughChooser(page, file) {
   await chooseFile(page, file);
   await waitShown(page, path.basename(file));
+}
+
+// As openThroughChooser, and the status line said on the way what it was
+// doing: opening, decoding and converting, in that order.
+async function openShowingProgress(page, file) {
+  await page.evaluate(() => {
+    const status = document.getElementById('status');
+    window.statusesSeen = [];
+    new MutationObserver(() => { window.statusesSeen.push(status.textContent); })
+      .observe(status, { childList: true, characterData: true, subtree: true });
+  });
+  await openThroughChooser(page, file);
+  const seen = await page.evaluate(() => window.statusesSeen);
+  const name = path.basename(file);
+  const steps = ['opening', 'decoding', 'converting', 'showing'].map(
+    (step) => seen.findIndex((text) => text.startsWith(`${step} ${name}`)));
+  if (steps.some((at, i) => at < 0 || (i > 0 && at < steps[i - 1]))) {
+    throw new Error(`the status line said ${JSON.stringify(seen)}`);
+  }
 }
 
 // Why the page refuses a picture opened through the chooser.
@@ -880,23 +904,21 @@ async function newUserChecks(t) {
 
   // Two pictures opened one after the other: the one opened last is shown
   // and named, however long the earlier one takes to decode (here half a
-  // second longer than it would).
+  // second longer than it would, if the page goes on decoding it), once
+  // neither is still being opened.
   tasks.push(check('file the picture opened last wins', async (name) => {
     await playSession(name, browser, origins.file, after, t.nativePcx, {
       before: async (page) => {
         await page.evaluate(() => {
           const decode = window.createImageBitmap;
-          window.slowDecodes = 0;
           window.createImageBitmap = (...args) => new Promise((resolve, reject) => {
-            setTimeout(() => {
-              decode(...args).then(resolve, reject)
-                .finally(() => setTimeout(() => { window.slowDecodes += 1; }, 0));
-            }, 500);
+            setTimeout(() => { decode(...args).then(resolve, reject); }, 500);
           });
         });
         await chooseFile(page, t.png);
         await chooseFile(page, t.pcx);
-        await page.waitForFunction(() => window.slowDecodes === 1, { polling: 5, timeout: kWaitMs });
+        await page.waitForFunction(() => window.affineDemo.picturesOpening === 0,
+                                   { polling: 5, timeout: kWaitMs });
         await waitIdle(page);
         const status = await statusOf(page);
         if (status.text !== `showing ${path.basename(t.pcx)} as my.pcx`) {
@@ -1102,6 +1124,31 @@ async function main() {
       }
     }
 
+    // The warm-up (transfers on a scratch machine while the program waits)
+    // never shows: run again before every key, and left out (?warm-up=no),
+    // the screen is the runner's at every snap, so the same both ways.
+    const warmScript = path.join(work, 'warm.keys');
+    fs.writeFileSync(warmScript, 'x Right*6 Shift+Right*4 PgDn*2 Enter Right*4 PgUp*5 ' +
+                                 'Shift+Down*6 Enter snap Left*3 Enter Enter snap Esc\n');
+    const warmSteps = parseKeyScript(fs.readFileSync(warmScript, 'utf8'));
+    const warmNative = await runNative(options, warmScript, options.pictureDir, scratch());
+    tasks.push(check('file warm-up before every key', async (name) => {
+      const r = await playSession(name, chromium.browser, origins.file, warmSteps, warmNative, {
+        eachKey: async (page) => {
+          await waitIdle(page);
+          if (!(await page.evaluate(() => window.affineDemo.warmUp()))) {
+            throw new Error('the warm-up did not run while the program waited');
+          }
+        },
+      });
+      return `${r.snaps} snaps`;
+    }));
+    tasks.push(check('file without the warm-up', async (name) => {
+      const r = await playSession(name, chromium.browser, `${origins.file}?warm-up=no`, warmSteps,
+                                  warmNative);
+      return `${r.snaps} snaps`;
+    }));
+
     // Slow motion: Ctrl+F8 after a transfer replays it over the view while
     // the canvas stays the program's; the key that ends it goes on to the
     // program, Ctrl+F8 itself never does (the waits match the runner's).
@@ -1281,7 +1328,7 @@ async function main() {
         await playSession(name, chromium.browser, url, after, nativePng, {
           before: async (page) => {
             await typeAll(page, 'x Right*4 Shift+Left*3');
-            await openThroughChooser(page, png);
+            await openShowingProgress(page, png);
           },
         });
       }));
@@ -1597,6 +1644,77 @@ async function main() {
         await checkSnap(page, { name: 'undo-once', snaps: 0 }, nativeScreen(nativeUndo.snaps[2]));
       } finally {
         await page.close();
+      }
+    }));
+    // Record movie: the session played again into a GIF that is the
+    // runner's --movie of the saved session byte for byte, whose last frame
+    // is the screen shown; the page goes on as it was.
+    tasks.push(check('file session: Record movie is the runner\'s --movie', async () => {
+      const context = await chromium.browser.createBrowserContext();
+      const downloads = scratch();
+      try {
+        await context.setDownloadBehavior({ policy: 'allow', downloadPath: downloads });
+        const opened = await openPage(context, origins.file, false);
+        const { page } = opened;
+        await typeAll(page, twoTransfers);
+        const before = await readCanvas(page);
+        await page.evaluate(() => {
+          window.movieNotes = [];
+          new MutationObserver(() => {
+            window.movieNotes.push(document.getElementById('status').textContent);
+          }).observe(document.getElementById('status'),
+                     { childList: true, characterData: true, subtree: true });
+        });
+        await clickSession(page, '#record-movie');
+        await page.waitForFunction(() => ['saved', 'refused'].includes(document.body.dataset.movie),
+                                   { polling: 5, timeout: kWaitMs });
+        const gif = await waitForFile(path.join(downloads, 'movie0001.gif'));
+        const notes = await page.evaluate(() => window.movieNotes);
+        if (!notes.some((n) => n.startsWith('making the movie'))) {
+          throw new Error(`no progress shown: ${JSON.stringify(notes)}`);
+        }
+        await waitIdle(page);
+        const movie = decodeGif(gif);
+        const last = movie.frames[movie.frames.length - 1];
+        const rgba = Buffer.alloc(movie.width * movie.height * 4);
+        for (let i = 0; i < movie.width * movie.height; ++i) {
+          rgba.set(last.rgb.subarray(i * 3, i * 3 + 3), i * 4);
+        }
+        const lastWrong = difference(before, { width: movie.width, height: movie.height,
+                                               data: rgba });
+        if (lastWrong !== null) {
+          throw new Error(`the movie's last frame is not the screen: ${lastWrong}`);
+        }
+        const afterWrong = difference(await readCanvas(page), { ...before });
+        if (afterWrong !== null) {
+          throw new Error(`the screen changed with the movie: ${afterWrong}`);
+        }
+        await clickSession(page, '#save-session');
+        const saved = await waitForFile(path.join(downloads, 'session0001.keys'));
+        const work = scratch();
+        const script = path.join(work, 'played.keys');
+        fs.writeFileSync(script, saved);
+        const nativeGif = path.join(work, 'native.gif');
+        try {
+          await run(options.headless, ['--out', work, '-C', options.pictureDir,
+                                       '--movie', nativeGif, script]);
+        } catch (e) {
+          if (typeof e.code !== 'number') {
+            throw e;
+          }
+        }
+        const native = fs.readFileSync(nativeGif);
+        if (Buffer.compare(native, gif) !== 0) {
+          throw new Error(`the page's movie (${gif.length} bytes) is not the runner's ` +
+                          `(${native.length} bytes)`);
+        }
+        if (opened.errors.length > 0) {
+          throw new Error(`the page reported: ${opened.errors.join('; ')}`);
+        }
+        await page.close();
+        return `${movie.frames.length} frames, ${gif.length} bytes, ${notes.length} notes`;
+      } finally {
+        await context.close();
       }
     }));
     // With a photo of the user's: a zip of the script and the converted

@@ -90,16 +90,20 @@ TEST(WebPicture, BrowsersPixelsBecomeMyPcx) {
     // Transparent red shows as black, as the window shows it.
     const std::vector<std::uint8_t> clear_red = {255, 0, 0, 0, 255, 0, 0, 0};
     const std::vector<std::uint8_t> black = {0, 0, 0, 255, 0, 0, 0, 255};
-    const Conversion from_clear = PcxFromRgba(clear_red.data(), 2, 1);
-    const Conversion from_black = PcxFromRgba(black.data(), 2, 1);
+    PictureConversion conversion;
+    auto convert = [&](const std::vector<std::uint8_t>& rgba) {
+        EXPECT_TRUE(conversion.Begin(2, 1));
+        conversion.AddRows(rgba.data(), 0, 1);
+        return conversion.Finish();
+    };
+    const Conversion from_clear = convert(clear_red);
+    const Conversion from_black = convert(black);
     ASSERT_TRUE(from_clear) << from_clear.Error();
     ASSERT_TRUE(from_black) << from_black.Error();
     EXPECT_TRUE(picture_import::IsServablePcx(*from_clear));
     EXPECT_EQ(*from_clear, *from_black);
-    // Beyond what the page hands over whole: refused before a pixel is read.
-    const Conversion huge = PcxFromRgba(nullptr, 8193, 8192);
-    EXPECT_FALSE(huge);
-    EXPECT_EQ(huge.Error(), "the picture is too large (8193x8192)");
+    // Beyond what the page hands over whole: refused before a pixel comes.
+    EXPECT_EQ(conversion.Begin(8193, 8192).Error(), "the picture is too large (8193x8192)");
 }
 
 }  // namespace

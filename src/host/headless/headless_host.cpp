@@ -42,13 +42,12 @@ void HeadlessHost::WaitForInput(machine::HostView& machine) {
             FailOutput("--explain: " + explain_name_ + ": " + std::strerror(errno));
         }
     }
-    if (movie_ != nullptr) {
+    if (movie_) {
         machine::Screen screen;
         machine.Render(screen, machine::BlinkPhase::Visible);
-        HoldText(screen.Width != kMovieWidth || screen.Height != kMovieHeight);
-        movie_->AddFrame(screen, MovieClockMs());
-        if (!movie_->Status()) {
-            FailOutput("--movie: " + movie_->Status().Error());
+        movie_->Frame(screen, clock_ms_, keys_);
+        if (!movie_->Movie().Status()) {
+            FailOutput("--movie: " + movie_->Movie().Status().Error());
         }
     }
     while (next_ < steps_.size()) {
@@ -112,19 +111,6 @@ void HeadlessHost::Pause(int delay_ms) {
     clock_ms_ += delay_ms;
 }
 
-void HeadlessHost::HoldText(bool text) {
-    if (text) {
-        if (text_since_ms_ < 0) {
-            text_since_ms_ = MovieClockMs();
-        }
-        return;
-    }
-    if (text_since_ms_ >= 0) {
-        held_ms_ += std::max<int64_t>(0, text_since_ms_ + kMovieTextMs - MovieClockMs());
-        text_since_ms_ = -1;
-    }
-}
-
 void HeadlessHost::TraceTone() {
     if (trace_ != nullptr) {
         std::fprintf(trace_, "tone %d %" PRId64 "\n", tone_hz_, clock_ms_ - tone_start_ms_);
@@ -158,10 +144,8 @@ result::Result<void> HeadlessHost::Finish(int exit_code) {
     if (explain_ != nullptr) {
         std::fflush(explain_);
     }
-    if (movie_ != nullptr && output_error_) {
-        HoldText(false);
-        if (const result::Result<void>& finished = movie_->Finish(MovieClockMs() + kMovieEndMs);
-            !finished) {
+    if (movie_ && output_error_) {
+        if (const result::Result<void>& finished = movie_->Finish(clock_ms_, keys_); !finished) {
             output_error_ = result::Fail("--movie: " + finished.Error());
         }
     }

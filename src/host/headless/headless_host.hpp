@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,15 +39,14 @@ class HeadlessHost : public machine::Host {
     void Pause(int delay_ms) override;
 
     // Records a movie frame each time the program waits for a key (movie may
-    // be null: none). On the movie's clock each key takes kMovieKeyMs on
-    // top of the virtual time, so that keys that take none still show, and
-    // the last frame stays kMovieEndMs before the movie starts again. A
-    // script presses the title screen's key at once; text-mode screens are
-    // there to be read, so a run of them lasts at least kMovieTextMs.
-    void SetMovie(GifMovie* movie) { movie_ = movie; }
-    static constexpr int kMovieKeyMs = 100;
-    static constexpr int kMovieEndMs = 2000;
-    static constexpr int kMovieTextMs = 3000;
+    // be null: none), on MovieClock's clock. A script presses the title
+    // screen's key at once.
+    void SetMovie(GifMovie* movie) {
+        movie_.reset();
+        if (movie != nullptr) {
+            movie_.emplace(*movie);
+        }
+    }
 
     // Writes the explained state as one JSON line to explain each time the
     // program waits for a key (explain and explainer may be null: none);
@@ -75,11 +75,6 @@ class HeadlessHost : public machine::Host {
     void CheckTrace();
     // Records why and ends the run with kOutputFailed.
     [[noreturn]] void FailOutput(std::string why);
-    int64_t MovieClockMs() const { return clock_ms_ + keys_ * kMovieKeyMs + held_ms_; }
-    // Called at each movie frame (text: whether it shows text mode) and at
-    // the end: holds the movie's clock when a run of text-mode frames ends
-    // before kMovieTextMs.
-    void HoldText(bool text);
 
     std::vector<ScriptStep> steps_;
     std::vector<std::string> picture_names_;
@@ -96,13 +91,11 @@ class HeadlessHost : public machine::Host {
     int64_t clock_ms_ = 0;
     int tone_hz_ = 0;  // 0 while the speaker is off
     int64_t tone_start_ms_ = 0;
-    GifMovie* movie_ = nullptr;
+    std::optional<MovieClock> movie_;
     Explainer* explainer_ = nullptr;
     std::FILE* explain_ = nullptr;
     std::string explain_name_;
-    int64_t keys_ = 0;            // keystrokes and break requests delivered
-    int64_t held_ms_ = 0;         // added to the movie's clock by HoldText
-    int64_t text_since_ms_ = -1;  // on the movie's clock; -1: not in text mode
+    int64_t keys_ = 0;  // keystrokes and break requests delivered
 };
 
 }  // namespace host::headless

@@ -172,8 +172,7 @@ ScreenshotResult SaveScreenshot(const machine::Screen& shot, const fs::path& fol
         next_number = n + 1;
         result.Written.push_back(exact);
         if (stretch) {
-            if (const auto written = WriteNew(StretchToFourByThree(shot), four_by_three);
-                written) {
+            if (const auto written = WriteNew(StretchToFourByThree(shot), four_by_three); written) {
                 result.Written.push_back(four_by_three);
             } else {
                 result.Error = written.Error();

@@ -35,6 +35,9 @@ ReplayEnd Replay::Run() {
 }
 
 void Replay::WaitForInput(machine::HostView& machine) {
+    if (on_wait_) {
+        on_wait_(machine);
+    }
     while (next_ < script_.Steps.size()) {
         const ScriptStep& step = script_.Steps[next_++];
         switch (step.Type) {
@@ -43,17 +46,20 @@ void Replay::WaitForInput(machine::HostView& machine) {
             case ScriptStep::Kind::Break:
                 session_.Break();
                 machine.RequestBreak();
+                ++keys_;
                 return;
             case ScriptStep::Kind::Key:
                 session_.Key(step.Key, step.ShiftFlags);
                 shift_flags_ = step.ShiftFlags;
                 machine.PushKey(step.Key);
+                ++keys_;
                 return;
             case ScriptStep::Kind::Picture:
                 session_.ServePicture(script_.PictureNames[step.Picture],
                                       script_.Pictures[step.Picture]);
                 shift_flags_ = 0;
                 machine.PushKey(*machine::KeystrokeOf(machine::Key::Space, {}));
+                ++keys_;
                 return;
         }
     }

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +52,16 @@ class Replay : private machine::Host {
     ReplayEnd Run();
 
     machine::Machine& Machine() { return *machine_; }
+
+    // Called each time the program waits for a key, before the next step is
+    // handed over (a movie takes its frames there).
+    void OnWait(std::function<void(machine::HostView&)> hook) { on_wait_ = std::move(hook); }
+    // The machine's virtual time (its pauses) and the keys and breaks
+    // handed over so far.
+    int64_t ClockMs() const { return clock_ms_; }
+    int64_t Keys() const { return keys_; }
+    size_t StepCount() const { return script_.Steps.size(); }
+    size_t StepsTaken() const { return next_; }
     Session& Recorded() { return session_; }
 
   private:
@@ -57,7 +69,7 @@ class Replay : private machine::Host {
     uint8_t ShiftFlags() override;
     void SpeakerOn(int) override {}
     void SpeakerOff() override {}
-    void Pause(int) override {}
+    void Pause(int delay_ms) override { clock_ms_ += delay_ms; }
     void WriteConsole(std::string_view) override {}
 
     ScriptWithPictures script_;
@@ -66,6 +78,9 @@ class Replay : private machine::Host {
     size_t next_ = 0;
     uint8_t shift_flags_ = 0;
     bool ran_out_ = false;
+    std::function<void(machine::HostView&)> on_wait_;
+    int64_t clock_ms_ = 0;
+    int64_t keys_ = 0;
 };
 
 }  // namespace host::session

@@ -27,6 +27,7 @@
 #include "host/explained.hpp"
 #include "host/explained_draw.hpp"
 #include "host/explained_text.hpp"
+#include "host/null_host.hpp"
 #include "host/web/key_map.hpp"
 #include "host/web/page_calls.hpp"
 #include "host/web/picture.hpp"
@@ -35,6 +36,8 @@
 #include "host/web/web_host.hpp"
 #include "machine/keyboard_layout.hpp"
 #include "machine/machine.hpp"
+#include "picture_import/convert/convert.hpp"
+#include "result/result.hpp"
 
 namespace {
 
@@ -62,6 +65,17 @@ bool Serve(std::span<const uint8_t> pcx) {
     Host().QueuePicture(PictureFileName(),
                         std::make_shared<const std::vector<uint8_t>>(pcx.begin(), pcx.end()));
     return true;
+}
+
+// The verdict on the file the user opened last, for its picture's decoding.
+host::web::FileVerdict& Opened() {
+    static host::web::FileVerdict verdict;
+    return verdict;
+}
+
+host::web::PictureConversion& Conversion() {
+    static host::web::PictureConversion conversion;
+    return conversion;
 }
 
 // The text of the last call that answers with one: empty, or why not.
@@ -245,7 +259,7 @@ EMSCRIPTEN_KEEPALIVE int WebKeysDropped() {
 EMSCRIPTEN_KEEPALIVE int WebOpenFile(const uint8_t* bytes, int length) {
     using Action = host::web::FileVerdict::Action;
     const std::span<const uint8_t> file(bytes, static_cast<size_t>(length));
-    const host::web::FileVerdict verdict = host::web::JudgeFile(file);
+    const host::web::FileVerdict& verdict = Opened() = host::web::JudgeFile(file);
     switch (verdict.What) {
         case Action::Serve:
             if (Serve(file)) {
@@ -294,19 +308,50 @@ EMSCRIPTEN_KEEPALIVE const char* WebCheckSize(int width, int height, int max_pix
     return Say(host::web::CheckDecodedSize(width, height, max_pixels).Error());
 }
 
-// The most pixels that WebOpenPicture takes.
-EMSCRIPTEN_KEEPALIVE int WebWholePixels() {
-    return static_cast<int>(host::web::WholePixels());
+// The size to have the browser decode the picture of the file that
+// WebOpenFile judged last at, width x height as the browser reads it
+// (host::web::DecodeSize): two 32-bit words at kDecodeWidth and
+// kDecodeHeight.
+EMSCRIPTEN_KEEPALIVE const int32_t* WebDecodeSize(int width, int height) {
+    static int32_t size[2];
+    static_assert(protocol::kDecodeWidth == 0 && protocol::kDecodeHeight == sizeof size[0]);
+    const picture_import::Size decoded = host::web::DecodeSize(Opened(), width, height);
+    size[0] = decoded.Width;
+    size[1] = decoded.Height;
+    return size;
 }
 
-// A picture the browser decoded: width x height RGBA, row by row. Returns
-// an empty string when it is served, otherwise why not.
-EMSCRIPTEN_KEEPALIVE const char* WebOpenPicture(const uint8_t* rgba, int width, int height) {
-    const host::web::Conversion pcx = host::web::PcxFromRgba(rgba, width, height);
+// A picture the browser decoded comes in strips of RGBA rows, each row's
+// pixels red, green, blue and alpha: WebPictureBegin, WebPictureRows until
+// every row has come, WebPictureEnd, which serves it. Begin and End answer
+// an empty string, or why not.
+EMSCRIPTEN_KEEPALIVE const char* WebPictureBegin(int width, int height) {
+    return Say(Conversion().Begin(width, height).Error());
+}
+
+EMSCRIPTEN_KEEPALIVE void WebPictureRows(const uint8_t* rgba, int first_row, int rows) {
+    Conversion().AddRows(rgba, first_row, rows);
+}
+
+EMSCRIPTEN_KEEPALIVE const char* WebPictureEnd() {
+    const host::web::Conversion pcx = Conversion().Finish();
     if (!pcx) {
         return Say(pcx.Error());
     }
     return Say(Serve(*pcx) ? "" : kNotStored);
+}
+
+// Transfers between frames of their own on a scratch machine, so that the
+// browser has moved the transfer to its fastest code before the first
+// transfer the user asks for. The page calls it while the program sleeps
+// in a key wait; the program's screen and state stay as they are.
+EMSCRIPTEN_KEEPALIVE void WebWarmUp() {
+    constexpr int kTransfers = 3;
+    static host::NullHost quiet;
+    static machine::Machine scratch(quiet, kPictureDirectory);
+    for (int i = 0; i < kTransfers; ++i) {
+        machine::Run(scratch, [] { control::WarmUpTransfer(); });
+    }
 }
 
 // The screen for a screenshot, laid out as protocol.hpp's kShot values say.

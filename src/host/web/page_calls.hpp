@@ -1,7 +1,6 @@
 // What the host asks of the page: the functions of page/library.js, with
-// the values of protocol.hpp. Only
-// web_wait_for_key and web_wait_for_restart sleep (ASYNCIFY unwinds the
-// program's stack meanwhile and rewinds it when the page wakes it).
+// the values of protocol.hpp. Only the three waits sleep (ASYNCIFY unwinds
+// the program's stack meanwhile and rewinds it when the page wakes it).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +14,8 @@ void web_present(const uint8_t* rgba, int width, int height, int first_row, int 
 void web_wait_for_key(int timeout_ms);
 // Sleeps until the user asks for a new run.
 void web_wait_for_restart();
+// Sleeps until the browser has shown a frame with what web_present drew.
+void web_wait_for_frame();
 // Left and right Shift as they are held now (kLeftShift, kRightShift).
 int web_shift_flags();
 // The speaker: a tone starts; it sounds length_ms in all; it ends, to be
@@ -31,6 +32,10 @@ void web_session_note(const char* text, int length, int problem);
 // line, and the panel's lines, each its ink (a digit, PanelInk's value)
 // then its text in code page 866, ending in a line break.
 void web_explained(const char* json, int json_length, const char* panel, int panel_length);
+// The session has been played into a movie of frames frames, for the page
+// to encode (WebMovieStep); -1: it could not be, and web_session_note said
+// why.
+void web_movie_made(int frames);
 // The run has ended with exit_code.
 void web_ended(int exit_code);
 }

@@ -46,6 +46,10 @@
     /* why); any other answer is the most pixels the browser's picture may have. */ \
     X(kFileServed, 0)                                                               \
     X(kFileRefused, -1)                                                             \
+    /* WebDecodeSize's answer: the width and height to decode at, 32-bit words */   \
+    /* at these offsets. */                                                         \
+    X(kDecodeWidth, 0)                                                              \
+    X(kDecodeHeight, 4)                                                             \
     /* WebPointer's events; where they are, in the pixels of the screen the */      \
     /* gestures work on (host/gestures.hpp). */                                     \
     X(kPointerDown, 0)                                                              \

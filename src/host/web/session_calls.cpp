@@ -8,6 +8,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -177,6 +178,38 @@ EMSCRIPTEN_KEEPALIVE int WebSessionPlay() {
     host::web::PageHost().QueueOpen(std::move(*opening.Script));
     opening = Opening{};
     return 1;
+}
+
+// A movie of the session so far, played at the program's next wait; the
+// page hears of it through web_movie_made.
+EMSCRIPTEN_KEEPALIVE void WebSessionMovie() {
+    host::web::PageHost().QueueMovie();
+}
+
+// Encodes up to count more frames of the movie: the frames still to
+// encode, 0 once the file is complete, -1 without a movie.
+EMSCRIPTEN_KEEPALIVE int WebMovieStep(int count) {
+    host::GifMovie* movie = host::web::PageHost().Movie();
+    if (movie == nullptr || !movie->Status()) {
+        return -1;
+    }
+    movie->EncodeSome(static_cast<size_t>(std::max(count, 1)));
+    return static_cast<int>(movie->FramesWaiting());
+}
+
+// The complete movie's bytes, valid until WebMovieDrop.
+EMSCRIPTEN_KEEPALIVE const uint8_t* WebMovieBytes() {
+    host::GifMovie* movie = host::web::PageHost().Movie();
+    return movie != nullptr && movie->Complete() ? movie->Bytes().data() : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE int WebMovieSize() {
+    host::GifMovie* movie = host::web::PageHost().Movie();
+    return movie != nullptr && movie->Complete() ? static_cast<int>(movie->Bytes().size()) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void WebMovieDrop() {
+    host::web::PageHost().DropMovie();
 }
 
 // Gives up on the session being opened.

@@ -5,12 +5,16 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "control/control.hpp"
+#include "host/gif_writer.hpp"
+#include "host/key_script.hpp"
 #include "host/web/page_calls.hpp"
 #include "host/web/protocol.hpp"
 #include "machine/keyboard_layout.hpp"
@@ -87,6 +91,12 @@ void WebHost::QueueOpen(session::ScriptWithPictures script) {
     QueueAction(std::move(open));
 }
 
+void WebHost::QueueMovie() {
+    Action movie;
+    movie.What = Action::kMovie;
+    QueueAction(std::move(movie));
+}
+
 namespace {
 
 void Note(const std::string& text, bool problem) {
@@ -132,6 +142,54 @@ bool WebHost::Open(machine::HostView& machine, session::ScriptWithPictures scrip
     control::RestoreProgramState(program);
     machine.PushKey(*machine::KeystrokeOf(machine::Key::KeyX, {}));
     return true;
+}
+
+void WebHost::MakeMovie() {
+    // The session's own script, read back as an opened one is: the movie
+    // then is the runner's of the same script.
+    session::ScriptWithPictures script;
+    result::Result<KeyScript> read = ParseKeyScript(session_.Script());
+    if (!read) {
+        Note("the movie cannot be made: " + read.Error(), true);
+        web_movie_made(-1);
+        return;
+    }
+    const std::vector<session::SessionPicture> pictures = session_.Pictures();
+    script.Steps = std::move(read->Steps);
+    script.PictureNames = std::move(read->Pictures);
+    for (const std::string& name : script.PictureNames) {
+        session::PcxBytes pcx;
+        for (const session::SessionPicture& picture : pictures) {
+            if (picture.Name == name) {
+                pcx = picture.Pcx;
+            }
+        }
+        script.Pictures.push_back(pcx);
+    }
+    const std::vector<uint8_t> program = control::SaveProgramState();
+    movie_ = std::make_unique<GifMovie>();
+    GifMovie& movie = *movie_;
+    movie.DeferEncoding();
+    MovieClock clock(movie);
+    auto replay = std::make_unique<session::Replay>(
+        std::move(script), machine_->Files().Directory(), session::Session::Options{.Undo = false});
+    replay->OnWait([&](machine::HostView& played) {
+        machine::Screen screen;
+        played.Render(screen, machine::BlinkPhase::Visible);
+        clock.Frame(screen, replay->ClockMs(), replay->Keys());
+    });
+    replay->Run();
+    clock.Finish(replay->ClockMs(), replay->Keys());
+    control::RestoreProgramState(program);
+    if (!movie.Status()) {
+        Note("the movie cannot be made: " + movie.Status().Error(), true);
+        movie_.reset();
+        web_movie_made(-1);
+        return;
+    }
+    // The frames are encoded from the page, a few at a time (WebMovieStep),
+    // so that it can show how far it has come.
+    web_movie_made(static_cast<int>(movie.FramesWaiting()));
 }
 
 void WebHost::TakeOver(session::Replay& replay) {
@@ -188,16 +246,21 @@ void WebHost::Present(const machine::HostView& machine) {
             --last;
         }
     }
-    rgba_.resize(screen_.Pixels.size() * 4);
-    for (size_t i = static_cast<size_t>(first) * width; i < static_cast<size_t>(last + 1) * width;
-         ++i) {
-        const auto& colour = screen_.Palette[screen_.Pixels[i] & 0x0F];
-        rgba_[i * 4 + 0] = colour[0];
-        rgba_[i * 4 + 1] = colour[1];
-        rgba_[i * 4 + 2] = colour[2];
-        rgba_[i * 4 + 3] = 0xFF;
+    // Each colour as one word of red, green, blue and opaque alpha, in the
+    // byte order of memory (the web's is little-endian): a store a pixel.
+    static_assert(std::endian::native == std::endian::little);
+    std::array<uint32_t, 16> words;
+    for (int k = 0; k < 16; ++k) {
+        const auto& c = screen_.Palette[k];
+        words[k] = c[0] | c[1] << 8 | c[2] << 16 | 0xFF000000u;
     }
-    web_present(rgba_.data(), width, height, first, last + 1 - first);
+    rgba_.resize(screen_.Pixels.size());
+    const auto begin = static_cast<std::ptrdiff_t>(first) * width;
+    const auto end = static_cast<std::ptrdiff_t>(last + 1) * width;
+    std::transform(screen_.Pixels.begin() + begin, screen_.Pixels.begin() + end,
+                   rgba_.begin() + begin, [&](uint8_t n) { return words[n & 0x0F]; });
+    web_present(reinterpret_cast<const uint8_t*>(rgba_.data()), width, height, first,
+                last + 1 - first);
     std::swap(shown_, screen_);
     shown_once_ = true;
 }
@@ -269,6 +332,9 @@ void WebHost::WaitForInput(machine::HostView& machine) {
                         return;
                     }
                     continue;
+                case Action::kMovie:
+                    MakeMovie();
+                    continue;
             }
         }
         if (pointers_.Pending()) {
@@ -285,6 +351,7 @@ void WebHost::WaitForInput(machine::HostView& machine) {
         web_wait_for_key(next_ms < 0
                              ? protocol::kNoTimeout
                              : static_cast<int>(std::max<int64_t>(1, next_ms - machine.ClockMs())));
+        awake_since_ms_ = emscripten_get_now();
     }
 }
 
@@ -322,6 +389,11 @@ void WebHost::Pause(int delay_ms) {
     if (delay_ms <= 0) {
         return;
     }
+    // What the program drew before it pauses shows during the pause (the
+    // transfer's pixels during its beep), not only at the next key wait.
+    if (machine_ != nullptr) {
+        Present(machine::HostView(*machine_));
+    }
     if (tone_hz_ != 0) {
         // The tone sounds for exactly the program's pauses, however late
         // the browser wakes the sleep.
@@ -329,6 +401,20 @@ void WebHost::Pause(int delay_ms) {
         web_tone_length(static_cast<int>(tone_ms_));
     }
     emscripten_sleep(static_cast<unsigned>(delay_ms));
+    awake_since_ms_ = emscripten_get_now();
+}
+
+void WebHost::Busy() {
+    // The program keeps the thread for most of a frame (at 60 Hz), then
+    // what it has drawn goes into the next frame and the work goes on, so
+    // that long work shows within a frame of the key and as it goes.
+    constexpr double kBusyMs = 12;
+    if (machine_ == nullptr || emscripten_get_now() - awake_since_ms_ < kBusyMs) {
+        return;
+    }
+    Present(machine::HostView(*machine_));
+    web_wait_for_frame();
+    awake_since_ms_ = emscripten_get_now();
 }
 
 void WebHost::WriteConsole(std::string_view text) {

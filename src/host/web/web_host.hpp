@@ -7,6 +7,11 @@
 // page queued. With none queued it sleeps (the wasm stack unwound by
 // ASYNCIFY, the browser's event loop free) until the page queues a key or
 // the screen changes by itself (blinking text); nothing runs meanwhile.
+// A pause draws the screen as well before it sleeps, so that what the
+// program drew before it (a transfer, before its beep) shows at once; and
+// when the program has kept the thread for a while and gives up its time
+// slice (a transfer does after each row), the host draws what is there and
+// sleeps until the browser has shown it, so that long work shows as it goes.
 // Keys that arrive while the program is busy wait in the host's queue, in
 // order, and go to the machine one at a time, so the host always knows
 // which key the program is handling: the Shift held when that key went
@@ -35,6 +40,7 @@
 #include <vector>
 
 #include "host/gestures.hpp"
+#include "host/gif_writer.hpp"
 #include "host/session/replay.hpp"
 #include "host/session/session.hpp"
 #include "host/web/key_queue.hpp"
@@ -56,6 +62,7 @@ class WebHost : public machine::Host {
     void SpeakerOn(int tone_hz) override;
     void SpeakerOff() override;
     void Pause(int delay_ms) override;
+    void Busy() override;
     void WriteConsole(std::string_view text) override;
 
     // The page's side. shift_flags: the Shift keys held as the key went
@@ -72,6 +79,11 @@ class WebHost : public machine::Host {
     // program goes on from its end, or, when it cannot, stays as it was.
     // Either way web_session_note says what happened.
     void QueueOpen(session::ScriptWithPictures script);
+    // A movie of the session so far, played at the program's next wait;
+    // its frames are then encoded by Movie()->EncodeSome.
+    void QueueMovie();
+    GifMovie* Movie() { return movie_.get(); }
+    void DropMovie() { movie_.reset(); }
     const session::Session& Session() const { return session_; }
     // Keys, a gesture's included, and pointer events that may give keys,
     // still to hand over.
@@ -111,7 +123,7 @@ class WebHost : public machine::Host {
   private:
     // The host's actions, in the order queued (QueuedKey::Action).
     struct Action {
-        enum Kind : uint8_t { kPicture = 1, kUndo, kRedo, kOpen } What = kPicture;
+        enum Kind : uint8_t { kPicture = 1, kUndo, kRedo, kOpen, kMovie } What = kPicture;
         std::string Name;                                     // kPicture
         session::PcxBytes Pcx;                                // kPicture
         std::shared_ptr<session::ScriptWithPictures> Script;  // kOpen
@@ -125,6 +137,10 @@ class WebHost : public machine::Host {
     // session to take over from at the next wait).
     bool Open(machine::HostView& machine, session::ScriptWithPictures script);
     void TakeOver(session::Replay& replay);
+    // The session so far played again on a machine of its own, in virtual
+    // time, into a movie as the runner's --movie makes it; handed to the
+    // page (web_movie_made).
+    void MakeMovie();
 
     machine::Machine* machine_ = nullptr;  // the one running, for screenshots
     void (*on_wait_)() = nullptr;
@@ -132,6 +148,7 @@ class WebHost : public machine::Host {
     std::deque<Action> actions_;
     session::Session session_;
     std::unique_ptr<session::Replay> replayed_;  // to take over at the next wait
+    std::unique_ptr<GifMovie> movie_;            // being encoded for the page
     std::vector<uint8_t> replayed_program_;
     bool break_queued_ = false;
     uint8_t handled_flags_ = 0;  // the Shift held as the key being handled went down
@@ -145,10 +162,11 @@ class WebHost : public machine::Host {
     machine::Screen screen_;
     machine::Screen shown_;  // what the canvas shows
     bool shown_once_ = false;
-    std::vector<uint8_t> rgba_;
+    std::vector<uint32_t> rgba_;  // the shown screen, a word of red, green, blue, alpha a pixel
     machine::Screen shot_;
     int tone_hz_ = 0;  // 0 while the speaker is off
     int64_t tone_ms_ = 0;
+    double awake_since_ms_ = 0;  // when the program last got the thread from the browser
 };
 
 // The page's one host.

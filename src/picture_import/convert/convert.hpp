@@ -116,6 +116,13 @@ struct Size {
 };
 Size FitSize(int width, int height);
 
+// A JPEG decoder scales by n/8 (n from 1 to 8) as it decodes, each side
+// becoming side x n / 8 rounded up. The smallest n that keeps both sides at
+// least the wanted size, and the size that n gives: what the JPEG reader
+// decodes a picture at, and what the web page has the browser decode at.
+int ScaleEighths(int width, int height, Size wanted);
+Size ScaledByEighths(int width, int height, int eighths);
+
 // Resampled in linear light: area average along a side that shrinks, linear
 // interpolation along one that grows, a plain copy at the same size.
 Image Scale(const Image& source, int width, int height);

@@ -61,6 +61,21 @@ Size FitSize(int width, int height) {
     return size;
 }
 
+int ScaleEighths(int width, int height, Size wanted) {
+    for (int n = 1; n < 8; ++n) {
+        const Size scaled = ScaledByEighths(width, height, n);
+        if (scaled.Width >= wanted.Width && scaled.Height >= wanted.Height) {
+            return n;
+        }
+    }
+    return 8;
+}
+
+Size ScaledByEighths(int width, int height, int eighths) {
+    return {static_cast<int>((static_cast<long long>(width) * eighths + 7) / 8),
+            static_cast<int>((static_cast<long long>(height) * eighths + 7) / 8)};
+}
+
 Image Scale(const Image& source, int width, int height) {
     if (width == source.Width && height == source.Height) {
         return source;

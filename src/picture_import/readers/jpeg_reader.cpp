@@ -102,18 +102,6 @@ Rgb FromCmyk(const std::uint8_t* p, bool inverted) {
     return {part(0), part(1), part(2)};
 }
 
-// The smallest n/8 scale that keeps both sides at least the wanted size.
-int ScaleEighths(const jpeg_decompress_struct& info, Size wanted) {
-    for (int n = 1; n < 8; ++n) {
-        const long long w = (static_cast<long long>(info.image_width) * n + 7) / 8;
-        const long long h = (static_cast<long long>(info.image_height) * n + 7) / 8;
-        if (w >= wanted.Width && h >= wanted.Height) {
-            return n;
-        }
-    }
-    return 8;
-}
-
 // Only plain data lives in this frame, so the jump back from libjpeg skips
 // no destructor; the rows and the builder belong to the caller.
 bool DecodeRows(jpeg_decompress_struct* info, ErrorManager* errors,
@@ -187,7 +175,9 @@ bool DecodeRows(jpeg_decompress_struct* info, ErrorManager* errors,
     }
     const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
     info->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-    info->scale_num = static_cast<unsigned>(ScaleEighths(*info, builder->Wanted()));
+    info->scale_num = static_cast<unsigned>(ScaleEighths(static_cast<int>(info->image_width),
+                                                         static_cast<int>(info->image_height),
+                                                         builder->Wanted()));
     info->scale_denom = 8;
     info->dct_method = JDCT_ISLOW;
     jpeg_start_decompress(info);

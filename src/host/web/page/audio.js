@@ -1,26 +1,54 @@
 // The beep: a square wave for exactly the program's pauses while it
-// sounds. Browsers let audio start only after a key or a tap (start());
-// between beeps the audio is suspended, so that it costs nothing while
-// idle. Every tone that ends is recorded for the tests (AffineState).
+// sounds. Making the audio takes tens of milliseconds, so the page makes
+// it while idle once the title screen shows (prepareWhenIdle()), with the
+// one oscillator and gain that every beep uses: a beep only schedules the
+// gain, which takes the program's work no time. Browsers let audio start
+// only after a key or a tap (start()), which resumes it; between beeps it
+// is suspended, so that it costs nothing while idle. Every tone that ends
+// is recorded for the tests (AffineState).
 //
-//   AffineAudio.start(), toneStart(hz), toneLength(lengthMs),
-//   toneEnd(hz, lengthMs)
+//   AffineAudio.prepareWhenIdle(), start(), toneStart(hz),
+//   toneLength(lengthMs), toneEnd(hz, lengthMs)
 var AffineAudio = (function () {
   'use strict';
 
   let audio = null;
-  let tone = null;  // { hz, oscillator, gain, start }
+  let gain = null;        // the beeper's gain, with its oscillator running from the start
+  let oscillator = null;
+  let resumed = false;    // start() has run: a key or a tap has come
+  let planned = false;
+  let tone = null;  // { hz, start }
   let idleTimer = 0;
 
-  function start() {
+  function make() {
     if (audio !== null) {
       return;
     }
     try {
       audio = new AudioContext();
-      audio.resume().then(suspendSoon);
+      oscillator = audio.createOscillator();
+      gain = audio.createGain();
+      oscillator.type = 'square';
+      gain.gain.value = 0;
+      oscillator.connect(gain).connect(audio.destination);
+      oscillator.start();
     } catch (e) {
       audio = null;  // no audio: the program runs silent
+    }
+  }
+
+  function prepareWhenIdle() {
+    if (!planned) {
+      planned = true;
+      (window.requestIdleCallback || setTimeout)(make);
+    }
+  }
+
+  function start() {
+    make();
+    if (audio !== null && !resumed) {
+      resumed = true;
+      audio.resume().then(suspendSoon);
     }
   }
 
@@ -33,49 +61,53 @@ var AffineAudio = (function () {
     }, 500);
   }
 
+  function sounds() {
+    return audio !== null && audio.state !== 'closed' && resumed;
+  }
+
   function toneStart(hz) {
-    tone = { hz: hz, oscillator: null, gain: null, start: 0 };
-    if (audio === null || audio.state === 'closed') {
+    tone = { hz: hz, start: 0 };
+    if (!sounds()) {
       return;
     }
     clearTimeout(idleTimer);
     audio.resume();
-    const oscillator = audio.createOscillator();
-    const gain = audio.createGain();
-    oscillator.type = 'square';
-    oscillator.frequency.value = hz;
     tone.start = audio.currentTime;
-    gain.gain.setValueAtTime(0, tone.start);
-    gain.gain.linearRampToValueAtTime(0.08, tone.start + 0.001);
-    oscillator.connect(gain).connect(audio.destination);
-    oscillator.start(tone.start);
-    tone.oscillator = oscillator;
-    tone.gain = gain;
+    oscillator.frequency.setValueAtTime(hz, tone.start);
+    scheduleEnd(null);
   }
 
-  // A short release after the tone's length keeps it from clicking.
+  // Up at the start; with a length, held until then and released, a short
+  // release keeping it from clicking.
   function scheduleEnd(lengthMs) {
-    const end = tone.start + lengthMs / 1000;
-    tone.gain.gain.cancelScheduledValues(0);
-    tone.gain.gain.setValueAtTime(0.08, Math.max(end, tone.start + 0.001));
-    tone.gain.gain.linearRampToValueAtTime(0, end + 0.001);
+    const level = gain.gain;
+    level.cancelScheduledValues(0);
+    level.setValueAtTime(0, tone.start);
+    level.linearRampToValueAtTime(0.08, tone.start + 0.001);
+    if (lengthMs !== null) {
+      const end = tone.start + lengthMs / 1000;
+      level.setValueAtTime(0.08, Math.max(end, tone.start + 0.001));
+      level.linearRampToValueAtTime(0, end + 0.001);
+    }
   }
 
   function toneLength(lengthMs) {
-    if (tone !== null && tone.oscillator !== null) {
+    if (tone !== null && sounds()) {
       scheduleEnd(lengthMs);
     }
   }
 
   function toneEnd(hz, lengthMs) {
     AffineState.toneSounded(hz, lengthMs);
-    if (tone !== null && tone.oscillator !== null) {
+    if (tone !== null && sounds()) {
       scheduleEnd(lengthMs);
-      tone.oscillator.stop(tone.start + lengthMs / 1000 + 0.01);
     }
     tone = null;
     suspendSoon();
   }
 
-  return { start: start, toneStart: toneStart, toneLength: toneLength, toneEnd: toneEnd };
+  return {
+    prepareWhenIdle: prepareWhenIdle, start: start, toneStart: toneStart, toneLength: toneLength,
+    toneEnd: toneEnd,
+  };
 })();

@@ -1,6 +1,6 @@
 // What the web host calls (page_calls.hpp), handed on to the page
 // (AffinePage, page.js), with the values of protocol.hpp (AffineProtocol).
-// The two waits sleep through ASYNCIFY: the program's stack is unwound,
+// The three waits sleep through ASYNCIFY: the program's stack is unwound,
 // the browser runs its event loop, and the page wakes the program when
 // there is something for it.
 mergeInto(LibraryManager.library, {
@@ -16,6 +16,14 @@ mergeInto(LibraryManager.library, {
   web_wait_for_restart: function () {
     return Asyncify.handleSleep(function (wakeUp) {
       AffinePage.sleepUntilRestart(wakeUp);
+    });
+  },
+  web_movie_made: function (frames) {
+    AffineSession.movieMade(frames);
+  },
+  web_wait_for_frame: function () {
+    return Asyncify.handleSleep(function (wakeUp) {
+      AffinePage.sleepUntilFrame(wakeUp);
     });
   },
   web_shift_flags: function () {

@@ -27,7 +27,16 @@ var AffinePage = (function () {
   }
 
   AffineState.provide({ keysQueued: AffineProgram.keysQueued,
-                        keysDropped: AffineProgram.keysDropped, screenshotPng: screenshotPng });
+                        keysDropped: AffineProgram.keysDropped, screenshotPng: screenshotPng,
+                        warmUp: AffineProgram.warmUp, picturesOpening: AffinePictures.opening });
+
+  // Once the title screen shows, the page's idle time makes the audio and
+  // warms the transfer up.
+  function sleepUntilKey(wakeUp, timeoutMs) {
+    AffineProgram.sleepUntilKey(wakeUp, timeoutMs);
+    AffineAudio.prepareWhenIdle();
+    AffineProgram.warmUpWhenIdle();
+  }
 
   // The status line says so too, whatever it said of the run (the picture
   // it showed), after what the program wrote.
@@ -78,8 +87,9 @@ var AffinePage = (function () {
     restart: restart,
     // The host's calls.
     present: AffineScreen.present,
-    sleepUntilKey: AffineProgram.sleepUntilKey,
+    sleepUntilKey: sleepUntilKey,
     sleepUntilRestart: AffineProgram.sleepUntilRestart,
+    sleepUntilFrame: AffineProgram.sleepUntilFrame,
     shiftFlags: AffineKeys.shiftFlags,
     toneStart: AffineAudio.toneStart,
     toneLength: AffineAudio.toneLength,

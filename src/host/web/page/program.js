@@ -1,6 +1,7 @@
 // The program as the page's scripts see it: the calls that main.cpp
 // exports behind plain functions, with the values of protocol.hpp
-// (AffineProtocol), and its two sleeps, which the page wakes from here.
+// (AffineProtocol), and its three sleeps, which the page wakes from here;
+// and the warm-up of the transfer.
 //
 // Keys go to the host, which queues them; a program asleep in its key
 // wait is woken right after, with no compiled code on the stack, as
@@ -41,6 +42,49 @@ var AffineProgram = (function () {
 
   function sleepUntilRestart(wakeUp) {
     wakeRestart = wakeUp;
+  }
+
+  // After the browser has made the next frame, with whatever changed (or
+  // after a while, where a hidden page makes none).
+  function afterFrame() {
+    return new Promise(function (resolve) {
+      const timer = setTimeout(resolve, 50);
+      requestAnimationFrame(function () {
+        setTimeout(function () { clearTimeout(timer); resolve(); }, 0);
+      });
+    });
+  }
+
+  // The program, busy, gave up its time slice and waits for the frame
+  // that shows what it drew; keys meanwhile are queued.
+  function sleepUntilFrame(wakeUp) {
+    afterFrame().then(wakeUp);
+  }
+
+  // ---- the warm-up: the browser runs a function in its fast code only
+  // once the function has kept it busy for a while, so a few transfers on
+  // a scratch machine (WebWarmUp) run while the page is idle after the
+  // title screen shows, and the user's first transfer runs as fast as the
+  // later ones. Only while the program sleeps in its key wait; "?warm-up=no"
+  // in the page's address leaves it out (the tests compare).
+  let warmedUp = new URLSearchParams(location.search).get('warm-up') === 'no';
+  function warmUp() {
+    if (!ready || wakeKey === null) {
+      return false;
+    }
+    Module._WebWarmUp();
+    return true;
+  }
+
+  function warmUpWhenIdle() {
+    if (!warmedUp) {
+      warmedUp = true;
+      (window.requestIdleCallback || setTimeout)(function () {
+        if (!warmUp()) {
+          warmedUp = false;  // busy: at the next wait
+        }
+      });
+    }
   }
 
   // Whether a run has ended and the next waits to be started.
@@ -142,16 +186,43 @@ var AffineProgram = (function () {
     return UTF8ToString(Module._WebCheckSize(width, height, maxPixels));
   }
 
-  // The most pixels that openPicture takes.
-  function wholePixels() {
-    return Module._WebWholePixels();
+  // The size to decode the file that openFile judged last at, its picture
+  // being width x height: { width, height }.
+  function decodeSize(width, height) {
+    const at = Module._WebDecodeSize(width, height);
+    const words = new DataView(HEAPU8.buffer, at, P.kDecodeHeight + 4);
+    return { width: words.getInt32(P.kDecodeWidth, true),
+             height: words.getInt32(P.kDecodeHeight, true) };
   }
 
-  // Decoded pixels (an ImageData) served as my.pcx; why not, or ''.
-  function openPicture(image) {
-    return withCopy(image.data, function (at) {
-      return UTF8ToString(Module._WebOpenPicture(at, image.width, image.height));
-    });
+  // A decoded picture in strips: pictureBegin(width, height), then
+  // pictureRows(firstRow, rows, pixels) with the RGBA bytes of each strip
+  // until every row has come, then pictureEnd(), which serves it as
+  // my.pcx. Begin and end answer why not, or ''.
+  let strip = 0;  // the strips' buffer in the program's memory
+  let stripBytes = 0;
+  function pictureBegin(width, height) {
+    return UTF8ToString(Module._WebPictureBegin(width, height));
+  }
+
+  function pictureRows(firstRow, rows, pixels) {
+    if (pixels.length > stripBytes) {
+      Module._free(strip);
+      strip = Module._malloc(pixels.length);
+      stripBytes = strip === 0 ? 0 : pixels.length;
+      if (strip === 0) {
+        throw new Error('not enough memory for the picture');
+      }
+    }
+    HEAPU8.set(pixels, strip);
+    Module._WebPictureRows(strip, firstRow, rows);
+  }
+
+  function pictureEnd() {
+    Module._free(strip);
+    strip = 0;
+    stripBytes = 0;
+    return UTF8ToString(Module._WebPictureEnd());
   }
 
   return {
@@ -159,6 +230,10 @@ var AffineProgram = (function () {
     sleepUntilKey: sleepUntilKey,
     wake: wake,
     sleepUntilRestart: sleepUntilRestart,
+    sleepUntilFrame: sleepUntilFrame,
+    afterFrame: afterFrame,
+    warmUp: warmUp,
+    warmUpWhenIdle: warmUpWhenIdle,
     restartPending: restartPending,
     restart: restart,
     sendKey: sendKey,
@@ -167,7 +242,9 @@ var AffineProgram = (function () {
     screenshot: screenshot,
     openFile: openFile,
     checkSize: checkSize,
-    wholePixels: wholePixels,
-    openPicture: openPicture,
+    decodeSize: decodeSize,
+    pictureBegin: pictureBegin,
+    pictureRows: pictureRows,
+    pictureEnd: pictureEnd,
   };
 })();

@@ -6,6 +6,10 @@
 //   script and its pictures when the user's own picture was shown.
 // - A .keys file or such a zip, opened or dropped, is played at once and
 //   the program goes on from its end.
+// - Record movie downloads movieNNNN.gif: the session so far played again
+//   on a machine of its own in virtual time, the runner's --movie of the
+//   same script byte for byte; the status shows how far it has come, the
+//   body's data-movie 'making', then 'saved' or 'refused'.
 // - Share link: the script deflated, in base64url, as the address's
 //   fragment (#session=...); opened, the page plays it. A link whose
 //   session names the user's own picture needs that picture first.
@@ -17,6 +21,7 @@
 //   AffineSession.note(text, isProblem)   the host's word on an undo, a
 //                                         redo or an opened session
 //   AffineSession.isSessionFile(file), AffineSession.open(file)
+//   AffineSession.movieMade(frames)       the session played into a movie
 //   AffineSession.tookPicture()           after a picture was opened: true
 //                                         when a session waiting for it took it
 var AffineSession = (function () {
@@ -109,6 +114,71 @@ var AffineSession = (function () {
         ' pictures)');
     return name + '.zip';
   }
+
+  // ---- the movie: the session played again in virtual time, as the
+  // runner's --movie plays a script, at the program's next wait
+  let movies = 0;
+  let makingMovie = false;
+
+  function recordMovie() {
+    if (!AffineProgram.ready() || makingMovie) {
+      return;
+    }
+    makingMovie = true;
+    document.body.dataset.movie = 'making';
+    say('making the movie: playing the session again\u2026');
+    // The note drawn first: the program plays the session in one go.
+    setTimeout(function () {
+      Module._WebSessionMovie();
+      AffineProgram.wake();
+    }, 50);
+  }
+
+  // The session played: its frames are encoded a few at a time, the
+  // status saying how far it has come in between.
+  function movieMade(frames) {
+    if (frames < 0) {
+      makingMovie = false;
+      document.body.dataset.movie = 'refused';
+      return;
+    }
+    setTimeout(function encode() {
+      const started = performance.now();
+      let left = frames;
+      while (left > 0 && performance.now() - started < 50) {
+        left = Module._WebMovieStep(1);
+      }
+      if (left < 0) {
+        makingMovie = false;
+        document.body.dataset.movie = 'refused';
+        say('the movie cannot be made', true);
+        return;
+      }
+      if (left > 0) {
+        say('making the movie: ' + Math.floor((frames - left) * 100 / frames) + '% (' +
+            (frames - left) + ' of ' + frames + ' frames)');
+        setTimeout(encode, 0);
+        return;
+      }
+      Module._WebMovieStep(1);  // the end of the file, once no frame waits
+      const at = Module._WebMovieBytes();
+      const bytes = HEAPU8.slice(at, at + Module._WebMovieSize());
+      Module._WebMovieDrop();
+      movieDone(bytes);
+    }, 0);
+  }
+
+  function movieDone(bytes) {
+    makingMovie = false;
+    movies += 1;
+    const name = 'movie' + String(movies).padStart(4, '0') + '.gif';
+    download(bytes, name, 'image/gif');
+    say('movie saved as ' + name + ' (' + Math.round(bytes.length / 1024) +
+        ' KiB)');
+    lastMovie = bytes;
+    document.body.dataset.movie = 'saved';
+  }
+  let lastMovie = null;
 
   // ---- the link
   function base64url(bytes) {
@@ -310,6 +380,7 @@ var AffineSession = (function () {
   button('redo', function () { undo(false); });
   button('save-session', save);
   button('share-link', link);
+  button('record-movie', recordMovie);
   const chooser = document.getElementById('open-session');
   if (chooser) {
     chooser.addEventListener('change', function () {
@@ -335,6 +406,8 @@ var AffineSession = (function () {
     save: save,
     link: link,
     get lastLink() { return lastLink; },
+    recordMovie: recordMovie,
+    get lastMovie() { return lastMovie; },
   };
 
   // The name of the picture opened next, for the session's script (cut to
@@ -347,6 +420,6 @@ var AffineSession = (function () {
     Module._WebPictureName();
   }
 
-  return { note: note, pictureName: pictureName,
+  return { note: note, pictureName: pictureName, movieMade: movieMade,
            isSessionFile: isSessionFile, open: open, tookPicture: tookPicture };
 })();

@@ -4,8 +4,9 @@
 // - the status line (#status), an error in its own colour;
 // - window.affineDemo: the tones sounded ({ hz, ms }, in order), the keys
 //   still queued for the program and those dropped because the queue was
-//   full, and screenshotPng(), the screen as the Screenshot button saves
-//   it.
+//   full, screenshotPng(), the screen as the Screenshot button saves it,
+//   warmUp(), the warm-up run now (true when it ran: the program waited
+//   for a key), and the pictures still being opened.
 //
 //   AffineState.set(state), AffineState.say(text, isError),
 //   AffineState.toneSounded(hz, ms), AffineState.provide(sources)
@@ -20,6 +21,8 @@ var AffineState = (function () {
     keysQueued: function () { return 0; },
     keysDropped: function () { return 0; },
     screenshotPng: function () { return Promise.reject(new Error('no program yet')); },
+    warmUp: function () { return false; },
+    picturesOpening: function () { return 0; },
   };
 
   window.affineDemo = {
@@ -27,6 +30,8 @@ var AffineState = (function () {
     get keysQueued() { return sources.keysQueued(); },
     get keysDropped() { return sources.keysDropped(); },
     screenshotPng: function () { return sources.screenshotPng(); },
+    warmUp: function () { return sources.warmUp(); },
+    get picturesOpening() { return sources.picturesOpening(); },
   };
 
   function set(state) {
@@ -44,7 +49,8 @@ var AffineState = (function () {
     tones.push({ hz: hz, ms: ms });
   }
 
-  // sources: { keysQueued(), keysDropped(), screenshotPng() }.
+  // sources: { keysQueued(), keysDropped(), screenshotPng(), warmUp(),
+  // picturesOpening() }.
   function provide(given) {
     sources = given;
   }
