@@ -363,6 +363,11 @@ TEST(Formats, PicturesBeyondTheMemoryBudgetAreRefusedFirst) {
     std::memcpy(&heif[ispe + 8], stated, 8);
     const std::uint8_t canvas[4] = {0x23, 0xFF, 0x23, 0xFF};
     std::memcpy(&heif[idat + 8], canvas, 4);
+    // An AVIF of 8192x3584 at 4:4:4 in 1 KB (a fuzzer's find): AV1
+    // decoding takes about 16 bytes a pixel at 4:4:4, twice what 4:2:0
+    // takes.
+    const auto avif = pcx_test::ReadBytes(AFFINE_TEST_DATA "/avif_444_over_budget.avif");
+    ASSERT_FALSE(avif.empty());
     struct Case {
         const char* Name;
         const std::vector<std::uint8_t>& File;
@@ -370,6 +375,7 @@ TEST(Formats, PicturesBeyondTheMemoryBudgetAreRefusedFirst) {
     };
     const Case cases[] = {
         {"progressive JPEG", jpeg, "progressive JPEG too large: 12000x12000 needs 4"},
+        {"AVIF at 4:4:4", avif, "HEIF picture too large: 8192x3584 needs 4"},
         {"HEIF grid", heif,
          "bad HEIF: the picture is drawn on a canvas of 9215x9215, larger than the 8192x1"},
     };

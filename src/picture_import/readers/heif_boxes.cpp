@@ -297,6 +297,73 @@ long long Pixels(const Sides& sides) {
     return sides.Width > kMost / sides.Height ? kMost : sides.Width * sides.Height;
 }
 
+// What decoding a coded picture takes at its peak, in half bytes a pixel,
+// from its decoder configuration: the decoder's frame and libheif's copy
+// of it, each as large as the picture's samples (wider ones past 8 bits,
+// fewer chroma samples when subsampled), and the 8-bit RGB made of them.
+// Measured on 12-megapixel pictures: AV1 took 5 times its samples and a
+// byte besides, or less (8 bytes a pixel at 4:2:0, 15.5 at 4:4:4 or 4:2:0
+// past 8 bits, 29 at 4:4:4 past 8 bits), HEVC 8 at 8 bits whatever the
+// chroma; a grid's canvas took less than a coded picture of its size and
+// kind (8 bytes a pixel at 4:2:0, 19 at 4:4:4 past 8 bits). A picture whose
+// configuration cannot be read is counted at the costliest its codec
+// allows.
+int DecodeHalves(const Meta& meta, std::uint32_t id, std::uint32_t type) {
+    const bool av1 = type == FourCc("av01");
+    const std::uint32_t config_type = av1 ? FourCc("av1C") : FourCc("hvcC");
+    int wide = 2;         // bytes a sample
+    int planes_half = 6;  // planes, in halves: 4:4:4
+    bool read = false;
+    const auto found = meta.Associations.find(id);
+    if (found != meta.Associations.end()) {
+        for (int index : found->second) {
+            if (index < 1 || static_cast<std::size_t>(index) > meta.Properties.size()) {
+                continue;
+            }
+            const Box& property = meta.Properties[static_cast<std::size_t>(index) - 1];
+            if (property.Type != config_type) {
+                continue;
+            }
+            Reader r{property.Payload};
+            if (av1) {
+                // marker and version, profile and level, then tier, high
+                // bit depth, twelve bits, monochrome, subsampling x and y
+                r.Skip(2);
+                const auto flags = static_cast<int>(r.Number(1));
+                if (r.Failed) {
+                    break;
+                }
+                wide = (flags & 0x40) != 0 ? 2 : 1;
+                const bool mono = (flags & 0x10) != 0;
+                const bool sub_x = (flags & 0x08) != 0, sub_y = (flags & 0x04) != 0;
+                planes_half = mono ? 2 : 2 + (sub_x ? 1 : 2) * (sub_y ? 1 : 2);
+            } else {
+                // chroma format in byte 16, luma and chroma bit depths less
+                // 8 in bytes 17 and 18
+                r.Skip(16);
+                const auto chroma = static_cast<int>(r.Number(1) & 3);
+                const auto luma_bits = static_cast<int>(r.Number(1) & 7);
+                const auto chroma_bits = static_cast<int>(r.Number(1) & 7);
+                if (r.Failed) {
+                    break;
+                }
+                wide = luma_bits == 0 && chroma_bits == 0 ? 1 : 2;
+                planes_half = chroma == 0 ? 2 : chroma == 1 ? 3 : chroma == 2 ? 4 : 6;
+            }
+            read = true;
+            break;
+        }
+    }
+    if (!read) {
+        wide = 2;
+        planes_half = 6;
+    }
+    if (av1) {
+        return 5 * wide * planes_half + 2;
+    }
+    return 16 * wide;
+}
+
 // The canvas of a grid (sizes at offset 4, after the tile counts) or an
 // overlay (at 10, after the fill colour): width and height of 16 or 32
 // bits, as flag bit 0 says.
@@ -336,7 +403,12 @@ std::optional<HeifLayout> LayoutOf(const Meta& meta, std::uint32_t id, int depth
         const bool coded = (type->second == FourCc("hvc1") || type->second == FourCc("av01")) &&
                            sides->Width > 0 && sides->Height > 0 &&
                            location != meta.Locations.end() && !location->second.Extents.empty();
-        return HeifLayout{sides->Width, sides->Height, false, Pixels(*sides), !coded};
+        return HeifLayout{sides->Width,
+                          sides->Height,
+                          false,
+                          Pixels(*sides),
+                          DecodeHalves(meta, id, type->second),
+                          !coded};
     }
     HeifLayout layout;
     layout.Derived = true;
@@ -355,6 +427,7 @@ std::optional<HeifLayout> LayoutOf(const Meta& meta, std::uint32_t id, int depth
         }
         layout.MadeOfOther = layout.MadeOfOther || part->MadeOfOther;
         layout.LargestCodedPixels = std::max(layout.LargestCodedPixels, part->LargestCodedPixels);
+        layout.DecodeHalves = std::max(layout.DecodeHalves, part->DecodeHalves);
         if (identity) {
             layout.CanvasWidth = part->CanvasWidth;
             layout.CanvasHeight = part->CanvasHeight;

@@ -2,7 +2,9 @@
 // beforehand: the size of the canvas that a derived primary picture (a
 // grid of tiles, an overlay) is drawn on, which its own header need not
 // state truly, and the largest picture decoded on the way to it (a tile),
-// so that the memory a decode takes is known before it is taken.
+// and what decoding it takes (its codec, chroma and bit depth, from its
+// av1C or hvcC), so that the memory a decode takes is known before it is
+// taken.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,10 @@ struct HeifLayout {
     long long CanvasHeight = 0;
     bool Derived = false;              // drawn from other pictures (tiles)
     long long LargestCodedPixels = 0;  // of the pictures decoded to draw it
+    // What the decoder and libheif's conversion to 8-bit RGB take at their
+    // peak, in half bytes a pixel, for the costliest kind of those
+    // pictures; a derived picture's canvas is made in that kind too.
+    int DecodeHalves = 0;
     // No picture of a kind this reader takes (HEVC or AV1 with a size and
     // data, or one derived from such), or drawn from an item that is
     // none: libheif asserts on some of these.

@@ -96,12 +96,10 @@ Result<Image> DecodeHeif(std::span<const std::uint8_t> bytes, Extent extent) {
     // not the size the file states: a few hundred bytes stating 12x9 asked
     // for 15616x2563. The canvas may not be larger than what is stated, and
     // the memory of the decode is worked out from what it will really
-    // make: a derived picture's canvas (the stated size and the one
-    // decoded interleaved, six bytes a pixel) and its largest tile, or a
-    // coded picture on its own, each decoded picture taking its decoder
-    // up to eight bytes a pixel.
+    // make: a coded picture on its own, or a derived picture's canvas (the
+    // stated size) and its largest tile, each at what decoding its kind of
+    // picture takes a pixel, and never less than eight bytes a pixel.
     const long long stated_pixels = static_cast<long long>(stated_width) * stated_height;
-    long long decoder_bytes = 8 * stated_pixels;
     // libheif reads some broken structures and then asserts while it
     // decodes them (a derived picture made of an item that is none, a
     // reference list cut short): what it decodes must be readable here.
@@ -114,6 +112,7 @@ Result<Image> DecodeHeif(std::span<const std::uint8_t> bytes, Extent extent) {
             "bad HEIF: the picture is no HEVC or AV1 picture with its data, nor made of "
             "such pictures");
     }
+    long long decoded_pixels = stated_pixels;
     if (layout->Derived) {
         // Each side fits 32 bits, so their product fits 64 unsigned ones.
         const unsigned long long canvas_pixels =
@@ -131,8 +130,9 @@ Result<Image> DecodeHeif(std::span<const std::uint8_t> bytes, Extent extent) {
         // Tiles of more pixels than any budget: held there, so that the sum
         // cannot overflow.
         constexpr long long kMostCounted = 1LL << 40;
-        decoder_bytes = 6 * stated_pixels + 8 * std::min(layout->LargestCodedPixels, kMostCounted);
+        decoded_pixels += std::min(layout->LargestCodedPixels, kMostCounted);
     }
+    const long long decoder_bytes = decoded_pixels * std::max(16, layout->DecodeHalves) / 2;
     if (Result<void> afforded = builder.Afford("HEIF picture", decoder_bytes, bytes.size());
         !afforded) {
         return Fail(afforded.Error());
