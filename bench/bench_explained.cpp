@@ -56,7 +56,7 @@ void SetWaitingForTarget(host::Explainer& explainer) {
     control::SourceFrame = MakeFrame(100, 120, 400, 300, Turns(-3));
     control::TargetFrame = MakeFrame(30, 40, 120, 110, real::Zero);
     explainer.TransferBegins(control::SourceFrame, control::TargetFrame);
-    explainer.TransferEnds();
+    explainer.TransferEnds(0);
     control::CaptureSource = false;
     control::CurrentFrame = MakeFrame(100, 60, 500, 500, Turns(5));
 }

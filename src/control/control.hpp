@@ -67,19 +67,22 @@ bool RestoreProgramState(std::span<const uint8_t> state);
 // the program's own sums.
 using transfer::TransferStep;
 
+// One sample point of a transfer, as a watcher gets them.
+using transfer::Sample;
+
 // Sees the transfers that the key loop runs, for a host that shows them:
 // the program neither waits for it nor changes through it.
 class TransferWatcher {
   public:
     virtual ~TransferWatcher() = default;
-    // Before TransferRegion, with its two frames. True asks for the
-    // transfer's pixel calls, which cost a call each while asked for.
-    virtual bool TransferBegins(const FrameState& source, const FrameState& target) = 0;
-    // Each GetPixel (put false, after it has read) and PutPixel (put true,
-    // before it plots, on the screen or not) of the transfer, in its order.
-    virtual void TransferPixel(bool put, int16_t x, int16_t y, uint8_t colour) = 0;
-    // After TransferRegion has returned, before the redraw.
-    virtual void TransferEnds() = 0;
+    // Before TransferRegion, with its two frames: room for the transfer's
+    // sample points, or none. The transfer writes each of them there, in
+    // its order, as many as fit.
+    virtual std::span<Sample> TransferBegins(const FrameState& source,
+                                             const FrameState& target) = 0;
+    // After TransferRegion has returned, before the redraw, with the number
+    // of samples written to the room.
+    virtual void TransferEnds(std::size_t samples) = 0;
 };
 // Null (the start) watches nothing. Reset leaves the watcher as it is.
 void WatchTransfers(TransferWatcher* watcher);

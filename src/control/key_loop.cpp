@@ -93,22 +93,13 @@ void HandleExtendedKey(bool shift, uint8_t scan) {
 
 TransferWatcher* Watcher = nullptr;
 
-void ForwardPixel(bool put, int16_t x, int16_t y, uint8_t colour) {
-    Watcher->TransferPixel(put, x, y, colour);
-}
-
-// Puts the display's observer back however the transfer ends.
-class ObserverScope {
+// Takes the sample log away however the transfer ends.
+class LogScope {
   public:
-    explicit ObserverScope(display::PixelObserver observer) : before_(display::Observer) {
-        display::Observer = observer;
-    }
-    ~ObserverScope() { display::Observer = before_; }
-    ObserverScope(const ObserverScope&) = delete;
-    ObserverScope& operator=(const ObserverScope&) = delete;
-
-  private:
-    display::PixelObserver before_;
+    explicit LogScope(transfer::SampleLog* log) { transfer::Log = log; }
+    ~LogScope() { transfer::Log = nullptr; }
+    LogScope(const LogScope&) = delete;
+    LogScope& operator=(const LogScope&) = delete;
 };
 
 void Transfer() {
@@ -116,13 +107,12 @@ void Transfer() {
         transfer::TransferRegion();
         return;
     }
-    if (Watcher->TransferBegins(SourceFrame, TargetFrame)) {
-        const ObserverScope scope(&ForwardPixel);
-        transfer::TransferRegion();
-    } else {
+    transfer::SampleLog log{Watcher->TransferBegins(SourceFrame, TargetFrame)};
+    {
+        const LogScope scope(log.Room.empty() ? nullptr : &log);
         transfer::TransferRegion();
     }
-    Watcher->TransferEnds();
+    Watcher->TransferEnds(log.Written);
 }
 
 void Redraw() {

@@ -4,7 +4,11 @@
 // the first transfer a person asks for should not be the one that pays
 // for that. The screen it draws on is the attached machine's, which the
 // host makes for it; the program's own state is put back as it was, so
-// that nothing the program does afterwards can tell.
+// that nothing the program does afterwards can tell. It runs twice: as
+// the program runs it, and writing its samples as for a host that shows
+// them.
+#include <vector>
+
 #include "control/control.hpp"
 #include "display/display.hpp"
 #include "shared/frames.hpp"
@@ -38,6 +42,13 @@ void WarmUpTransfer() {
     SourceFrame = Turned(40, 60, 90, 70, 2);
     TargetFrame = Turned(300, 150, 120, 100, 5);
     transfer::TransferRegion();
+    // And once as a host that shows its samples has it run.
+    std::vector<transfer::Sample> room(1 << 15);
+    transfer::SampleLog log{room};
+    transfer::SampleLog* const log_before = transfer::Log;
+    transfer::Log = &log;
+    transfer::TransferRegion();
+    transfer::Log = log_before;
 
     SourceFrame = source;
     TargetFrame = target;

@@ -141,48 +141,54 @@ const ExplainedState& Explainer::Update(const control::Status& status) {
     return state_;
 }
 
-bool Explainer::TransferBegins(const FrameState& source, const FrameState& target) {
+std::span<TransferSample> Explainer::TransferBegins(const FrameState& source,
+                                                    const FrameState& target) {
     const real::Real aspect = control::CurrentStatus().AspectRatio;
     running_ = ExplainedTransfer{ExplainFrame(source, aspect), ExplainFrame(target, aspect),
                                  ExplainMap(source, target)};
     running_recording_ = recording_;
     if (recording_ == Recording::Frames) {
-        return false;
+        return {};
     }
-    written_.assign(static_cast<size_t>(kTransferScreenWidth) * kTransferScreenHeight, 0);
-    pixels_written_ = 0;
     recording_valid_ = false;
+    // Room for every sample the map counts, and one more, so that a count
+    // that fell short would show as a recording longer than the map's.
+    const auto room = static_cast<size_t>(running_->Map.Samples) + 1;
+    std::vector<TransferSample>& samples =
+        recording_ == Recording::Replay ? recorded_.Samples : samples_;
+    samples.resize(room);
     if (recording_ == Recording::Replay) {
         machine::RenderScreen(machine::Current(), recorded_.Before, machine::BlinkPhase::Visible);
-        recorded_.Samples.clear();
-        recorded_.Samples.reserve(static_cast<size_t>(running_->Map.Samples));
         recorded_.Source = running_->Source;
         recorded_.Target = running_->Target;
     }
-    return true;
+    return samples;
 }
 
-void Explainer::TransferPixel(bool put, int16_t x, int16_t y, uint8_t colour) {
-    if (!put) {
-        pending_ = {x, y, 0, 0, colour};
-        return;
-    }
-    if (x >= 0 && x < kTransferScreenWidth && y >= 0 && y < kTransferScreenHeight) {
-        uint8_t& seen = written_[static_cast<size_t>(y) * kTransferScreenWidth + x];
-        pixels_written_ += seen == 0 ? 1 : 0;
-        seen = 1;
-    }
-    if (running_recording_ == Recording::Replay) {
-        recorded_.Samples.push_back({pending_.SourceX, pending_.SourceY, x, y, colour});
-    }
-}
-
-void Explainer::TransferEnds() {
+void Explainer::TransferEnds(size_t samples) {
     if (!running_) {
         return;
     }
     if (running_recording_ != Recording::Frames) {
-        running_->PixelsWritten = pixels_written_;
+        std::vector<TransferSample>& made =
+            running_recording_ == Recording::Replay ? recorded_.Samples : samples_;
+        made.resize(std::min(samples, made.size()));
+        // The pixels written, each counted once, on the screen only.
+        written_.assign(static_cast<size_t>(kTransferScreenWidth) * kTransferScreenHeight, 0);
+        int64_t pixels_written = 0;
+        for (const TransferSample& s : made) {
+            if (s.TargetX >= 0 && s.TargetX < kTransferScreenWidth && s.TargetY >= 0 &&
+                s.TargetY < kTransferScreenHeight) {
+                uint8_t& seen =
+                    written_[static_cast<size_t>(s.TargetY) * kTransferScreenWidth + s.TargetX];
+                pixels_written += seen == 0 ? 1 : 0;
+                seen = 1;
+            }
+        }
+        running_->PixelsWritten = pixels_written;
+        if (running_recording_ != Recording::Replay) {
+            samples_.clear();
+        }
     }
     recording_valid_ = running_recording_ == Recording::Replay;
     if (!recording_valid_) {

@@ -100,13 +100,7 @@ ExplainedMap ExplainMap(const FrameState& source, const FrameState& target);
 int SampleValues(int16_t side);
 
 // One sample point of a transfer: where it read, where it wrote, the colour.
-struct TransferSample {
-    int16_t SourceX;
-    int16_t SourceY;
-    int16_t TargetX;
-    int16_t TargetY;
-    uint8_t Colour;
-};
+using TransferSample = control::Sample;
 
 // A transfer as slow motion replays it: the screen it started from (the
 // frame cursor drawn at the target, as the transfer saw it) and every sample
@@ -139,9 +133,9 @@ class Explainer final : public control::TransferWatcher {
         return recording_valid_ ? &recorded_ : nullptr;
     }
 
-    bool TransferBegins(const FrameState& source, const FrameState& target) override;
-    void TransferPixel(bool put, int16_t x, int16_t y, uint8_t colour) override;
-    void TransferEnds() override;
+    std::span<TransferSample> TransferBegins(const FrameState& source,
+                                             const FrameState& target) override;
+    void TransferEnds(std::size_t samples) override;
 
   private:
     Recording recording_ = Recording::Frames;
@@ -151,11 +145,10 @@ class Explainer final : public control::TransferWatcher {
     // The transfer that runs, or the last one.
     std::optional<ExplainedTransfer> running_;
     Recording running_recording_ = Recording::Frames;
-    std::vector<uint8_t> written_;  // per screen pixel: written by the running transfer
-    int64_t pixels_written_ = 0;
+    std::vector<uint8_t> written_;         // per screen pixel: written by the last transfer
+    std::vector<TransferSample> samples_;  // the running transfer's, without replay
     TransferRecording recorded_;
     bool recording_valid_ = false;
-    TransferSample pending_{};  // the read whose write comes next
 };
 
 }  // namespace host

@@ -27,6 +27,7 @@
 #include "transfer/transfer.hpp"
 
 #include <cstdint>
+#include <optional>
 
 #include "display/display.hpp"
 #include "machine/pc.hpp"
@@ -101,25 +102,46 @@ struct Row {
     Value VSin;
 };
 
+// Where a logged row writes its samples, and the end of the room.
+Sample* log_next = nullptr;
+Sample* log_end = nullptr;
+
+template <bool kLogged>
 [[gnu::always_inline]] inline void SamplePoint(const Sampling& s, const Row& r, const Column& c) {
     const int16_t xs = Coordinate(s.SourceX, Round(c.UsCos.Use() + r.VsSin));
     const int16_t ys = Coordinate(s.SourceY, Round((r.VsCos - c.UsSin.Use()) * s.Aspect));
     const uint8_t colour = display::GetPixel(xs, ys);
     const int16_t xt = Coordinate(s.TargetX, Round(c.UCos.Use() + r.VSin));
     const int16_t yt = Coordinate(s.TargetY, Round((r.VCos - c.USin.Use()) * s.Aspect));
+    // Logged before it is plotted, so that a transfer cut short by a fault
+    // has logged every sample that it wrote.
+    if constexpr (kLogged) {
+        if (log_next != log_end) {
+            *log_next++ = {xs, ys, xt, yt, colour};
+        }
+    }
     display::PutPixel(xt, yt, colour);
 }
 
 // One row of the grid, in increasing u.
-void SampleRow(const Sampling& s, Value v) {
+template <bool kLogged>
+[[gnu::always_inline]] inline void SampleRowOf(const Sampling& s, Value v) {
     const Value vs = s.HeightRatio * v;
     const Row r = {vs * s.SourceCos, vs * s.SourceSin, v * s.TargetCos, v * s.TargetSin};
     for (int i = 0; i < s.Columns; ++i) {
-        SamplePoint(s, r, columns[i]);
+        SamplePoint<kLogged>(s, r, columns[i]);
     }
     for (Value u = s.TailU; u < s.ULimit; u = u + s.Step) {
-        SamplePoint(s, r, ColumnOf(s, u));
+        SamplePoint<kLogged>(s, r, ColumnOf(s, u));
     }
+}
+
+void SampleRow(const Sampling& s, Value v) {
+    SampleRowOf<false>(s, v);
+}
+
+void SampleRowLogged(const Sampling& s, Value v) {
+    SampleRowOf<true>(s, v);
 }
 
 // Each row is one call through a pointer that no optimiser can see
@@ -130,8 +152,30 @@ void SampleRow(const Sampling& s, Value v) {
 // that lets the program sleep in its key wait (the key loop's stack is
 // unwound and rewound around it): nothing below a row ever sleeps.
 void (*volatile sample_row)(const Sampling&, Value) = SampleRow;
+void (*volatile sample_row_logged)(const Sampling&, Value) = SampleRowLogged;
+
+// Counts what a logged transfer wrote however it ends.
+class LogScope {
+  public:
+    explicit LogScope(SampleLog* log) : log_(log) {
+        log_next = log_->Room.data();
+        log_end = log_next + log_->Room.size();
+        log_->Written = 0;
+    }
+    ~LogScope() {
+        log_->Written = static_cast<std::size_t>(log_next - log_->Room.data());
+        log_next = log_end = nullptr;
+    }
+    LogScope(const LogScope&) = delete;
+    LogScope& operator=(const LogScope&) = delete;
+
+  private:
+    SampleLog* log_;
+};
 
 }  // namespace
+
+SampleLog* Log = nullptr;
 
 void TransferRegion() {
     const FrameState& source = control::SourceFrame;
@@ -168,10 +212,16 @@ void TransferRegion() {
     // After each row the transfer gives up the rest of its time slice, as a
     // long computation does under a multitasker: a host whose screen shows
     // only while it has the thread (the web page) shows the rows so far.
+    std::optional<LogScope> logging;
+    if (Log != nullptr) {
+        logging.emplace(Log);
+    }
+    void (*const row)(const Sampling&, Value) = Log != nullptr ? sample_row_logged : sample_row;
     for (Value v = real::One; v < v_limit; v = v + s.Step) {
-        sample_row(s, v);
+        row(s, v);
         machine::ReleaseTimeSlice();
     }
+    logging.reset();
 
     machine::SpeakerOn(kBeepHz);
     machine::Delay(kBeepMs);

@@ -282,14 +282,12 @@ TEST_F(ProgramTest, CornerPointsAreTheCursors) {
 class AfterTransfer final : public control::TransferWatcher {
   public:
     explicit AfterTransfer(host::Explainer& e) : e_(e) {}
-    bool TransferBegins(const FrameState& s, const FrameState& t) override {
+    std::span<host::TransferSample> TransferBegins(const FrameState& s,
+                                                   const FrameState& t) override {
         return e_.TransferBegins(s, t);
     }
-    void TransferPixel(bool put, int16_t x, int16_t y, uint8_t c) override {
-        e_.TransferPixel(put, x, y, c);
-    }
-    void TransferEnds() override {
-        e_.TransferEnds();
+    void TransferEnds(size_t samples) override {
+        e_.TransferEnds(samples);
         machine::RenderScreen(machine::Current(), Screen, machine::BlinkPhase::Visible);
     }
     machine::Screen Screen;
@@ -399,7 +397,7 @@ TEST_F(ProgramTest, ExplainerFollowsARun) {
     EXPECT_NE(r->Before.Pixels, watcher.Screen.Pixels);
 }
 
-// The same keys with and without a watcher that asks for every pixel call:
+// The same keys with and without a watcher that asks for every sample:
 // the same screen, the same tones.
 TEST_F(ProgramTest, WatchingChangesNothing) {
     const std::vector<Key> keys = Join({TransferKeys(),
@@ -439,22 +437,24 @@ TEST_F(ProgramTest, WatchingChangesNothing) {
     EXPECT_EQ(tones[1].size(), 2u);
 }
 
-// Frames alone (the default): the transfer's frames and map, no pixel
-// calls asked for, no pixels counted, nothing to replay.
-TEST_F(ProgramTest, FramesAloneAskForNoPixels) {
+// Frames alone (the default): the transfer's frames and map, no samples
+// asked for, no pixels counted, nothing to replay.
+TEST_F(ProgramTest, FramesAloneAskForNoSamples) {
     host::Explainer explainer;
-    static int calls;
-    calls = 0;
+    static size_t room, written;
+    room = written = 1;
     struct Counting final : control::TransferWatcher {
         host::Explainer* E;
-        bool TransferBegins(const FrameState& s, const FrameState& t) override {
-            return E->TransferBegins(s, t);
+        std::span<host::TransferSample> TransferBegins(const FrameState& s,
+                                                       const FrameState& t) override {
+            const auto asked = E->TransferBegins(s, t);
+            room = asked.size();
+            return asked;
         }
-        void TransferPixel(bool put, int16_t x, int16_t y, uint8_t c) override {
-            ++calls;
-            E->TransferPixel(put, x, y, c);
+        void TransferEnds(size_t samples) override {
+            written = samples;
+            E->TransferEnds(samples);
         }
-        void TransferEnds() override { E->TransferEnds(); }
     } counting;
     counting.E = &explainer;
     control::WatchTransfers(&counting);
@@ -465,7 +465,8 @@ TEST_F(ProgramTest, FramesAloneAskForNoPixels) {
     const std::vector<Key> keys = TransferKeys();
     host.Keys.assign(keys.begin(), keys.end());
     EXPECT_EQ(machine::Run(m, [] { control::RunProgram(); }), FakeHost::kOutOfKeys);
-    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(room, 0u);
+    EXPECT_EQ(written, 0u);
     ASSERT_TRUE(explainer.State().LastTransfer);
     EXPECT_EQ(explainer.State().LastTransfer->PixelsWritten, -1);
     EXPECT_EQ(explainer.State().LastTransfer->Map.Samples, 19881);

@@ -3,6 +3,7 @@
 // one TransferRegion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -101,6 +102,47 @@ TEST_F(TransferTest, EqualUnturnedFramesCopyTheInsideAndBeep) {
     EXPECT_EQ(Written(Samples()).size(), 99u * 99u);
     EXPECT_EQ(host.Tones, (std::vector<Tone>{{1000, 10}}));
     EXPECT_EQ(m.ClockMs(), 10);
+}
+
+// A sample log holds what the pixel calls show, in their order, and
+// changes no pixel; a room too small takes the first samples and no more.
+// Overlapping turned frames (later samples read what earlier ones wrote),
+// frames partly off the screen, and a target wider than the table of u.
+TEST_F(TransferTest, SampleLogIsThePixelCalls) {
+    const std::pair<FrameState, FrameState> cases[] = {
+        {Frame(40, 60, 120, 90, Turn(-3)), Frame(100, 80, 200, 150, Turn(5))},
+        {Frame(500, 400, 200, 120, Turn(9)), Frame(-40, 430, 90, 160, Turn(-20))},
+        {Frame(10, 10, 30, 4), Frame(-300, 300, 1200, 4, Turn(1))},
+    };
+    for (const auto& [source, target] : cases) {
+        SCOPED_TRACE(testing::Message() << "target " << target.X << "," << target.Y);
+        PaintPicture();
+        Transfer(source, target);
+        const auto expected = Samples();
+        const Screen unlogged(m.Video());
+        ASSERT_GT(expected.size(), 100u);
+        for (const size_t room_size : {expected.size() + 1, expected.size() / 2}) {
+            PaintPicture();
+            std::vector<transfer::Sample> room(room_size);
+            transfer::SampleLog log{room};
+            transfer::Log = &log;
+            Transfer(source, target);
+            transfer::Log = nullptr;
+            EXPECT_EQ(Samples().size(), expected.size());
+            EXPECT_EQ(Screen(m.Video()), unlogged);
+            ASSERT_EQ(log.Written, std::min(room_size, expected.size()));
+            int wrong = 0;
+            for (size_t i = 0; i < log.Written; ++i) {
+                const transfer::Sample& got = room[i];
+                const auto& [get, put] = expected[i];
+                wrong += got.SourceX != get.X || got.SourceY != get.Y || got.TargetX != put.X ||
+                                 got.TargetY != put.Y || got.Colour != put.Color
+                             ? 1
+                             : 0;
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
 }
 
 // After each row, and only then, the transfer gives up its time slice: a
