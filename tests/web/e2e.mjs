@@ -1592,11 +1592,21 @@ async function main() {
         const opened = await openPage(context, origins.file, false);
         const { page } = opened;
         const session = { name: 'session-undo', snaps: 0 };
+        const buttons = () => page.evaluate(() => ['undo', 'redo']
+          .map((id) => (document.getElementById(id).disabled ? '-' : '+') + id).join(' '));
         await typeAll(page, twoTransfers);
         await checkSnap(page, session, nativeUndo);
+        const afterTransfers = await buttons();
+        if (afterTransfers !== '+undo -redo') {
+          throw new Error(`after two transfers the buttons are ${afterTransfers}`);
+        }
         for (const step of ['undo', 'undo', 'redo']) {
           if (step === 'redo') {
             await checkSnap(page, session, nativeUndo);  // undone twice: before the first
+            const undoneTwice = await buttons();
+            if (undoneTwice !== '-undo +redo') {
+              throw new Error(`after two undos the buttons are ${undoneTwice}`);
+            }
           }
           if (step === 'undo') {
             await page.keyboard.down('Control');

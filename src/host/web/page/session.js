@@ -378,6 +378,22 @@ var AffineSession = (function () {
   }
   button('undo', function () { undo(true); });
   button('redo', function () { undo(false); });
+  // Undo and Redo can be pressed only when there is something to undo or
+  // redo: looked up at each of the program's key waits.
+  const undoButton = document.getElementById('undo');
+  const redoButton = document.getElementById('redo');
+  new MutationObserver(function () {
+    if (document.body.dataset.state !== 'waiting' || !AffineProgram.ready()) {
+      return;
+    }
+    const moments = Module._WebSessionMoments();
+    if (undoButton) {
+      undoButton.disabled = (moments & 1) === 0;
+    }
+    if (redoButton) {
+      redoButton.disabled = (moments & 2) === 0;
+    }
+  }).observe(document.body, { attributes: true, attributeFilter: ['data-state'] });
   button('save-session', save);
   button('share-link', link);
   button('record-movie', recordMovie);
