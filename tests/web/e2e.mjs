@@ -529,7 +529,23 @@ async function makeJpeg(browser, file) {
 // at the pixel's centre (within `slack` a channel: shrinking rounds), which
 // a shift, a stale frame or a mode drawn at the wrong size would break.
 // Returns "WxH as WxH".
+// The view against the screen, read again a frame or two later when they
+// differ: the screen may take new pixels (the title screen's blinking
+// cursor) after the view was last drawn and before both are read, which a
+// person would see a frame later. A view that stays wrong fails.
 async function checkView(page, reach, slack = 0) {
+  for (let attempt = 1; ; ++attempt) {
+    try {
+      return await checkViewOnce(page, reach, slack);
+    } catch (error) {
+      if (attempt === 3) {
+        throw error;
+      }
+    }
+  }
+}
+
+async function checkViewOnce(page, reach, slack) {
   // Two frames: the page draws the view at the next one.
   await page.evaluate(() => new Promise((resolve) => {
     requestAnimationFrame(() => requestAnimationFrame(resolve));
