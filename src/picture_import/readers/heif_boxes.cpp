@@ -449,9 +449,15 @@ std::optional<HeifLayout> LayoutOf(const Meta& meta, std::uint32_t id, int depth
 std::optional<HeifLayout> ReadHeifLayout(std::span<const std::uint8_t> bytes) {
     std::vector<Box> top;
     Boxes(bytes, top);  // what comes after a box that runs past the end is not needed
-    const auto meta_box =
-        std::find_if(top.begin(), top.end(), [](const Box& b) { return b.Type == FourCc("meta"); });
+    const auto is_meta = [](const Box& b) { return b.Type == FourCc("meta"); };
+    const auto meta_box = std::find_if(top.begin(), top.end(), is_meta);
     if (meta_box == top.end() || meta_box->Payload.size() < 4) {
+        return std::nullopt;
+    }
+    // A file has one: libheif reads another than the first, so a second
+    // could hide from this reading what libheif then decodes (and asserts
+    // on).
+    if (std::count_if(top.begin(), top.end(), is_meta) != 1) {
         return std::nullopt;
     }
     std::vector<Box> boxes;

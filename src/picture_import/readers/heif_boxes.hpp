@@ -29,7 +29,8 @@ struct HeifLayout {
 };
 
 // Nothing when the boxes cannot be read this far (libheif then refuses the
-// file, or decodes a plain coded picture, whose size its header states).
+// file, or decodes a plain coded picture, whose size its header states),
+// or when there is more than the one meta box a file may have.
 std::optional<HeifLayout> ReadHeifLayout(std::span<const std::uint8_t> bytes);
 
 }  // namespace picture_import
