@@ -20,32 +20,13 @@
 #include "host/null_host.hpp"
 #include "machine/machine.hpp"
 #include "shared/frames.hpp"
+#include "support/frames.hpp"
 #include "test_picture.hpp"
 
 namespace {
 
-using real::Real;
-
-Real Turns(int k) {
-    Real angle = real::Zero;
-    for (int i = 0; i < k; ++i) {
-        angle = angle + control::RotationStep;
-    }
-    for (int i = 0; i > k; --i) {
-        angle = angle - control::RotationStep;
-    }
-    return angle;
-}
-
-FrameState MakeFrame(int x, int y, int width, int height, Real angle) {
-    return {static_cast<int16_t>(x),
-            static_cast<int16_t>(y),
-            static_cast<int16_t>(width),
-            static_cast<int16_t>(height),
-            angle,
-            real::Sin(angle),
-            real::Cos(angle)};
-}
+using testing_support::Frame;
+using testing_support::Turn;
 
 // The program waiting for the target of its second pair: a source fixed,
 // the frame turned and as large as the key loop lets it grow, the last
@@ -53,12 +34,12 @@ FrameState MakeFrame(int x, int y, int width, int height, Real angle) {
 void SetWaitingForTarget(host::Explainer& explainer) {
     control::ResetProgram();
     control::InKeyLoop = true;
-    control::SourceFrame = MakeFrame(100, 120, 400, 300, Turns(-3));
-    control::TargetFrame = MakeFrame(30, 40, 120, 110, real::Zero);
+    control::SourceFrame = Frame(100, 120, 400, 300, Turn(-3));
+    control::TargetFrame = Frame(30, 40, 120, 110, real::Zero);
     explainer.TransferBegins(control::SourceFrame, control::TargetFrame);
     explainer.TransferEnds(0);
     control::CaptureSource = false;
-    control::CurrentFrame = MakeFrame(100, 60, 500, 500, Turns(5));
+    control::CurrentFrame = Frame(100, 60, 500, 500, Turn(5));
 }
 
 // A panel 1080 window pixels high: its rows at scale 1.
@@ -101,8 +82,8 @@ void BM_EnterTransfer(benchmark::State& state) {
     }
     machine::Run(m, [&] {
         bench::ShowTestPicture();
-        control::SourceFrame = MakeFrame(100, 120, 400, 300, Turns(-3));
-        control::CurrentFrame = MakeFrame(100, 60, 500, 500, Turns(5));
+        control::SourceFrame = Frame(100, 120, 400, 300, Turn(-3));
+        control::CurrentFrame = Frame(100, 60, 500, 500, Turn(5));
         for (auto _ : state) {
             control::CaptureSource = false;
             control::HandleKey(0x0D);

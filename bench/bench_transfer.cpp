@@ -21,6 +21,7 @@
 #include "machine/pc.hpp"
 #include "real/real.hpp"
 #include "shared/frames.hpp"
+#include "support/frames.hpp"
 #include "test_picture.hpp"
 #include "transfer/transfer.hpp"
 
@@ -28,27 +29,8 @@ namespace {
 
 using real::Real;
 
-// k turns of RotationStep from 0 (PgUp k times; PgDn for negative k).
-Real Turns(int k) {
-    Real angle = real::Zero;
-    for (int i = 0; i < k; ++i) {
-        angle = angle + control::RotationStep;
-    }
-    for (int i = 0; i > k; --i) {
-        angle = angle - control::RotationStep;
-    }
-    return angle;
-}
-
-FrameState MakeFrame(int x, int y, int width, int height, Real angle) {
-    return {static_cast<int16_t>(x),
-            static_cast<int16_t>(y),
-            static_cast<int16_t>(width),
-            static_cast<int16_t>(height),
-            angle,
-            real::Sin(angle),
-            real::Cos(angle)};
-}
+using testing_support::Frame;
+using testing_support::Turn;
 
 // A smaller source than the target, so that both ratios are fractions.
 // Turned: the source by about -0.18 rad, the target by about 0.3, so that
@@ -56,10 +38,10 @@ FrameState MakeFrame(int x, int y, int width, int height, Real angle) {
 // past the screen's edges, as it would in the program.
 void SetFrames(int side, bool turned) {
     const bool large = side == 500;
-    control::SourceFrame = MakeFrame(large ? 100 : 20, large ? 120 : 40, side * 4 / 5, side * 3 / 5,
-                                     Turns(turned ? -3 : 0));
+    control::SourceFrame = Frame(large ? 100 : 20, large ? 120 : 40, side * 4 / 5, side * 3 / 5,
+                                 Turn(turned ? -3 : 0));
     control::TargetFrame =
-        MakeFrame(large ? 100 : 300, large ? 60 : 200, side, side, Turns(turned ? 5 : 0));
+        Frame(large ? 100 : 300, large ? 60 : 200, side, side, Turn(turned ? 5 : 0));
 }
 
 // Sample values along a side: running Real sums of TransferStep below it.

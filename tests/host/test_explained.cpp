@@ -17,6 +17,7 @@
 #include "machine/screen.hpp"
 #include "shared/frames.hpp"
 #include "support/fake_host.hpp"
+#include "support/frames.hpp"
 #include "support/planes.hpp"
 #include "transfer/transfer.hpp"
 
@@ -27,26 +28,8 @@ using testing_support::Char;
 using testing_support::Extended;
 using testing_support::FakeHost;
 
-Real Turn(int k) {
-    Real angle = real::Zero;
-    for (int i = 0; i < k; ++i) {
-        angle = angle + control::RotationStep;
-    }
-    for (int i = 0; i > k; --i) {
-        angle = angle - control::RotationStep;
-    }
-    return angle;
-}
-
-FrameState Frame(int x, int y, int width, int height, Real angle) {
-    return {static_cast<int16_t>(x),
-            static_cast<int16_t>(y),
-            static_cast<int16_t>(width),
-            static_cast<int16_t>(height),
-            angle,
-            real::Sin(angle),
-            real::Cos(angle)};
-}
+using testing_support::Frame;
+using testing_support::Turn;
 
 // A frame turned by a quarter: Sine 1 and Cosine 0 exactly, so that the
 // map's entries are exact.

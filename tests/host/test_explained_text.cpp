@@ -12,21 +12,13 @@
 #include "machine/machine.hpp"
 #include "real/real.hpp"
 #include "support/fake_host.hpp"
+#include "support/frames.hpp"
 
 namespace {
 
 using real::Real;
 
-Real Turn(int k) {
-    Real angle = real::Zero;
-    for (int i = 0; i < k; ++i) {
-        angle = angle + control::RotationStep;
-    }
-    for (int i = 0; i > k; --i) {
-        angle = angle - control::RotationStep;
-    }
-    return angle;
-}
+using testing_support::Turn;
 
 TEST(RealText, ShortestExactOrToTheDigitsAsked) {
     const struct {

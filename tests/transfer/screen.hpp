@@ -10,6 +10,7 @@
 #include "machine/vga.hpp"
 #include "real/real.hpp"
 #include "shared/frames.hpp"
+#include "support/frames.hpp"
 #include "support/planes.hpp"
 
 namespace transfer_test {
@@ -52,26 +53,7 @@ class Screen {
     std::vector<uint8_t> colours_;
 };
 
-// k steps of RotationStep from 0, summed as the key loop sums them.
-inline real::Real Turn(int k) {
-    real::Real angle = real::Zero;
-    for (int i = 0; i < k; ++i) {
-        angle = angle + control::RotationStep;
-    }
-    for (int i = 0; i > k; --i) {
-        angle = angle - control::RotationStep;
-    }
-    return angle;
-}
-
-inline FrameState Frame(int x, int y, int width, int height, real::Real angle = real::Zero) {
-    return {static_cast<int16_t>(x),
-            static_cast<int16_t>(y),
-            static_cast<int16_t>(width),
-            static_cast<int16_t>(height),
-            angle,
-            real::Sin(angle),
-            real::Cos(angle)};
-}
+using testing_support::Frame;
+using testing_support::Turn;
 
 }  // namespace transfer_test
