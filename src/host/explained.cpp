@@ -141,6 +141,30 @@ const ExplainedState& Explainer::Update(const control::Status& status) {
     return state_;
 }
 
+namespace {
+
+// Room for every sample the map counts, and one more, so that a count that
+// fell short would show as a recording longer than the map's.
+size_t RoomFor(int64_t samples) {
+    return static_cast<size_t>(samples) + 1;
+}
+
+}  // namespace
+
+void Explainer::PrepareRoom() {
+    // The most sample points for sides of a sum the key loop allows: the square.
+    constexpr auto kSide = static_cast<int16_t>(control::MaxSideSum / 2);
+    const size_t room = RoomFor(static_cast<int64_t>(SampleValues(kSide)) * SampleValues(kSide));
+    TransferSamples& samples = recorded_.Samples;
+    if (samples.capacity() >= room) {
+        return;
+    }
+    const size_t kept = samples.size();
+    samples.resize(room);
+    std::fill(samples.begin() + static_cast<std::ptrdiff_t>(kept), samples.end(), TransferSample{});
+    samples.resize(kept);
+}
+
 std::span<TransferSample> Explainer::TransferBegins(const FrameState& source,
                                                     const FrameState& target) {
     const real::Real aspect = control::CurrentStatus().AspectRatio;
@@ -151,11 +175,8 @@ std::span<TransferSample> Explainer::TransferBegins(const FrameState& source,
         return {};
     }
     recording_valid_ = false;
-    // Room for every sample the map counts, and one more, so that a count
-    // that fell short would show as a recording longer than the map's.
-    const auto room = static_cast<size_t>(running_->Map.Samples) + 1;
-    std::vector<TransferSample>& samples =
-        recording_ == Recording::Replay ? recorded_.Samples : samples_;
+    const size_t room = RoomFor(running_->Map.Samples);
+    TransferSamples& samples = recording_ == Recording::Replay ? recorded_.Samples : samples_;
     samples.resize(room);
     if (recording_ == Recording::Replay) {
         machine::RenderScreen(machine::Current(), recorded_.Before, machine::BlinkPhase::Visible);
@@ -170,7 +191,7 @@ void Explainer::TransferEnds(size_t samples) {
         return;
     }
     if (running_recording_ != Recording::Frames) {
-        std::vector<TransferSample>& made =
+        TransferSamples& made =
             running_recording_ == Recording::Replay ? recorded_.Samples : samples_;
         made.resize(std::min(samples, made.size()));
         // The pixels written, each counted once, on the screen only.

@@ -14,7 +14,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "control/control.hpp"
@@ -102,12 +105,35 @@ int SampleValues(int16_t side);
 // One sample point of a transfer: where it read, where it wrote, the colour.
 using TransferSample = control::Sample;
 
+// Makes elements without zeroing them: a recording's room is written by the
+// transfer and cut to what it wrote, so zeros first (some 5 MB for the
+// largest) would only cost time after the key.
+template <typename T>
+struct UnzeroedAllocator : std::allocator<T> {
+    UnzeroedAllocator() = default;
+    template <typename U>
+    UnzeroedAllocator(const UnzeroedAllocator<U>&) noexcept {}  // NOLINT: a rebind
+    template <typename U>
+    struct rebind {
+        using other = UnzeroedAllocator<U>;
+    };
+    template <typename U>
+    void construct(U* at) noexcept {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+using TransferSamples = std::vector<TransferSample, UnzeroedAllocator<TransferSample>>;
+
 // A transfer as slow motion replays it: the screen it started from (the
 // frame cursor drawn at the target, as the transfer saw it) and every sample
 // in its order.
 struct TransferRecording {
     machine::Screen Before;
-    std::vector<TransferSample> Samples;
+    TransferSamples Samples;
     ExplainedFrame Source;
     ExplainedFrame Target;
 };
@@ -133,6 +159,13 @@ class Explainer final : public control::TransferWatcher {
         return recording_valid_ ? &recorded_ : nullptr;
     }
 
+    // Room to record the largest transfer that the key loop makes, taken
+    // from the heap and written once now, while nothing waits: a recording
+    // transfer then finds its room in place, not growing the heap and
+    // faulting in fresh pages (some 5 MB) after its key. The last recording
+    // stays as it is.
+    void PrepareRoom();
+
     std::span<TransferSample> TransferBegins(const FrameState& source,
                                              const FrameState& target) override;
     void TransferEnds(std::size_t samples) override;
@@ -145,8 +178,8 @@ class Explainer final : public control::TransferWatcher {
     // The transfer that runs, or the last one.
     std::optional<ExplainedTransfer> running_;
     Recording running_recording_ = Recording::Frames;
-    std::vector<uint8_t> written_;         // per screen pixel: written by the last transfer
-    std::vector<TransferSample> samples_;  // the running transfer's, without replay
+    std::vector<uint8_t> written_;  // per screen pixel: written by the last transfer
+    TransferSamples samples_;       // the running transfer's, without replay
     TransferRecording recorded_;
     bool recording_valid_ = false;
 };

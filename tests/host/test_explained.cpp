@@ -4,6 +4,7 @@
 // of the transfers, and that watching changes nothing the program does).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -281,6 +282,11 @@ class AfterTransfer final : public control::TransferWatcher {
 
 using testing_support::Key;
 
+bool SameSample(const host::TransferSample& a, const host::TransferSample& b) {
+    return a.SourceX == b.SourceX && a.SourceY == b.SourceY && a.TargetX == b.TargetX &&
+           a.TargetY == b.TargetY && a.Colour == b.Colour;
+}
+
 // In place of a picture: colours 0 to 14 over the whole screen, painted
 // into the planes at the key loop's first wait.
 void PaintAtFirstGraphicsWait(machine::Machine& machine, bool& painted) {
@@ -378,6 +384,58 @@ TEST_F(ProgramTest, ExplainerFollowsARun) {
     }
     EXPECT_EQ(replayed.Pixels, watcher.Screen.Pixels);
     EXPECT_NE(r->Before.Pixels, watcher.Screen.Pixels);
+}
+
+// The room for the largest transfer, prepared at every wait (the page does
+// it while idle, perhaps before any key): the recordings are the ones made
+// without it, and preparing again after a transfer leaves its recording as
+// it was.
+TEST_F(ProgramTest, PreparedRoomKeepsRecordings) {
+    const std::vector<Key> keys = Join({TransferKeys(),
+                                        Repeat(Extended(machine::scan::kPgUp), 3),
+                                        {Char(0x0D)},
+                                        Repeat(Extended(machine::scan::kLeft), 30),
+                                        {Char(0x0D)}});
+    host::TransferRecording made[2];
+    for (int prepared = 0; prepared < 2; ++prepared) {
+        control::ResetProgram();
+        host::Explainer explainer;
+        explainer.SetRecording(host::Explainer::Recording::Replay);
+        AfterTransfer watcher(explainer);
+        control::WatchTransfers(&watcher);
+        host.Keys.assign(keys.begin(), keys.end());
+        bool painted = false;
+        host.OnWait = [&](machine::Machine& machine) {
+            PaintAtFirstGraphicsWait(machine, painted);
+            if (prepared) {
+                explainer.PrepareRoom();
+            }
+            explainer.Update(control::CurrentStatus());
+            return false;
+        };
+        EXPECT_EQ(machine::Run(m, [] { control::RunProgram(); }), FakeHost::kOutOfKeys);
+        control::WatchTransfers(nullptr);
+        const host::TransferRecording* r = explainer.LastRecording();
+        ASSERT_NE(r, nullptr);
+        made[prepared] = *r;
+        explainer.PrepareRoom();
+        ASSERT_EQ(explainer.LastRecording(), r);
+        EXPECT_EQ(r->Samples.size(), made[prepared].Samples.size());
+        EXPECT_TRUE(std::equal(r->Samples.begin(), r->Samples.end(), made[prepared].Samples.begin(),
+                               SameSample));
+        // Written in order onto the screen before, they give the one after.
+        machine::Screen replayed = r->Before;
+        for (const host::TransferSample& sample : r->Samples) {
+            replayed.Pixels[static_cast<size_t>(sample.TargetY) * 640 + sample.TargetX] =
+                sample.Colour;
+        }
+        EXPECT_EQ(replayed.Pixels, watcher.Screen.Pixels) << "prepared " << prepared;
+    }
+    EXPECT_EQ(made[0].Samples.size(), 19881u);
+    ASSERT_EQ(made[0].Samples.size(), made[1].Samples.size());
+    EXPECT_TRUE(std::equal(made[0].Samples.begin(), made[0].Samples.end(), made[1].Samples.begin(),
+                           SameSample));
+    EXPECT_EQ(made[0].Before.Pixels, made[1].Before.Pixels);
 }
 
 // The same keys with and without a watcher that asks for every sample:

@@ -28,6 +28,7 @@
 #include "host/explained_draw.hpp"
 #include "host/explained_text.hpp"
 #include "host/null_host.hpp"
+#include "host/session/undo_store.hpp"
 #include "host/web/key_map.hpp"
 #include "host/web/page_calls.hpp"
 #include "host/web/picture.hpp"
@@ -343,14 +344,23 @@ EMSCRIPTEN_KEEPALIVE const char* WebPictureEnd() {
 
 // Transfers between frames of their own on a scratch machine, so that the
 // browser has moved the transfer to its fastest code before the first
-// transfer the user asks for. The page calls it while the program sleeps
-// in a key wait; the program's screen and state stay as they are.
+// transfer the user asks for; and what else that transfer's key costs the
+// first time: the panel's room for its samples (the heap grown and its
+// pages written once) and the undo store's first moments (its code, taken
+// here from the scratch machine's state into a store of its own). The page
+// calls it while the program sleeps in a key wait; the program's screen and
+// state and the session's moments stay as they are.
 EMSCRIPTEN_KEEPALIVE void WebWarmUp() {
     constexpr int kTransfers = 3;
     static host::NullHost quiet;
     static machine::Machine scratch(quiet, kPictureDirectory);
     for (int i = 0; i < kTransfers; ++i) {
         machine::Run(scratch, [] { control::WarmUpTransfer(); });
+    }
+    ThePanel().Explainer.PrepareRoom();
+    host::session::UndoStore moments;
+    for (int i = 0; i < kTransfers; ++i) {
+        moments.AddPoint({scratch.SaveState(), control::SaveProgramState(), {}, {}});
     }
 }
 
