@@ -206,6 +206,20 @@ using Pattern = __m128i;
 
 // To the nearest integer in the current rounding mode, and to the integer
 // toward zero; -2^31 for what does not fit (and for -2^31 itself).
+#if defined(__wasm__)
+// WebAssembly has no such conversions: the toolchain's stand-ins for the
+// SSE2 ones go through lrint and test the result again, where its own
+// nearest and truncation are one instruction each.
+[[gnu::always_inline]] inline int32_t ConvertNearest(double x) {
+    const double r = __builtin_nearbyint(x);
+    return __builtin_fabs(r) < 2147483648.0 ? static_cast<int32_t>(r) : INT32_MIN;
+}
+
+[[gnu::always_inline]] inline int32_t ConvertTruncated(double x) {
+    const double r = __builtin_trunc(x);
+    return __builtin_fabs(r) < 2147483648.0 ? static_cast<int32_t>(r) : INT32_MIN;
+}
+#else
 [[gnu::always_inline]] inline int32_t ConvertNearest(double x) {
     return _mm_cvtsd_si32(_mm_set_sd(x));
 }
@@ -213,6 +227,7 @@ using Pattern = __m128i;
 [[gnu::always_inline]] inline int32_t ConvertTruncated(double x) {
     return _mm_cvttsd_si32(_mm_set_sd(x));
 }
+#endif
 
 #else
 

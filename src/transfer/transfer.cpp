@@ -66,6 +66,7 @@ struct Sampling {
     int16_t TargetX;
     int16_t TargetY;
     Value Aspect;
+    bool UnitAspect;  // Aspect is 1
     Value SourceCos;
     Value SourceSin;
     Value TargetCos;
@@ -106,13 +107,26 @@ struct Row {
 Sample* log_next = nullptr;
 Sample* log_end = nullptr;
 
-template <bool kLogged>
+// y x Aspect, rounded to an integer. With an Aspect of 1 (the 640x480
+// mode's) the product is y itself: y is a Real, so x 1 is exact and on no
+// half, and its range check is y's own, so the rounding of y alone gives
+// the same integer and the same fault.
+template <bool kUnitAspect>
+[[gnu::always_inline]] inline int32_t RoundScaled(const Sampling& s, Value y) {
+    if constexpr (kUnitAspect) {
+        return Round(y);
+    } else {
+        return Round(y * s.Aspect);
+    }
+}
+
+template <bool kLogged, bool kUnitAspect>
 [[gnu::always_inline]] inline void SamplePoint(const Sampling& s, const Row& r, const Column& c) {
     const int16_t xs = Coordinate(s.SourceX, Round(c.UsCos.Use() + r.VsSin));
-    const int16_t ys = Coordinate(s.SourceY, Round((r.VsCos - c.UsSin.Use()) * s.Aspect));
+    const int16_t ys = Coordinate(s.SourceY, RoundScaled<kUnitAspect>(s, r.VsCos - c.UsSin.Use()));
     const uint8_t colour = display::GetPixel(xs, ys);
     const int16_t xt = Coordinate(s.TargetX, Round(c.UCos.Use() + r.VSin));
-    const int16_t yt = Coordinate(s.TargetY, Round((r.VCos - c.USin.Use()) * s.Aspect));
+    const int16_t yt = Coordinate(s.TargetY, RoundScaled<kUnitAspect>(s, r.VCos - c.USin.Use()));
     // Logged before it is plotted, so that a transfer cut short by a fault
     // has logged every sample that it wrote.
     if constexpr (kLogged) {
@@ -124,15 +138,24 @@ template <bool kLogged>
 }
 
 // One row of the grid, in increasing u.
+template <bool kLogged, bool kUnitAspect>
+[[gnu::always_inline]] inline void SampleRowIn(const Sampling& s, const Row& r) {
+    for (int i = 0; i < s.Columns; ++i) {
+        SamplePoint<kLogged, kUnitAspect>(s, r, columns[i]);
+    }
+    for (Value u = s.TailU; u < s.ULimit; u = u + s.Step) {
+        SamplePoint<kLogged, kUnitAspect>(s, r, ColumnOf(s, u));
+    }
+}
+
 template <bool kLogged>
 [[gnu::always_inline]] inline void SampleRowOf(const Sampling& s, Value v) {
     const Value vs = s.HeightRatio * v;
     const Row r = {vs * s.SourceCos, vs * s.SourceSin, v * s.TargetCos, v * s.TargetSin};
-    for (int i = 0; i < s.Columns; ++i) {
-        SamplePoint<kLogged>(s, r, columns[i]);
-    }
-    for (Value u = s.TailU; u < s.ULimit; u = u + s.Step) {
-        SamplePoint<kLogged>(s, r, ColumnOf(s, u));
+    if (s.UnitAspect) {
+        SampleRowIn<kLogged, true>(s, r);
+    } else {
+        SampleRowIn<kLogged, false>(s, r);
     }
 }
 
@@ -187,6 +210,7 @@ void TransferRegion() {
     s.TargetX = target.X;
     s.TargetY = target.Y;
     s.Aspect = display::AspectRatio;
+    s.UnitAspect = s.Aspect == real::One;
     s.SourceCos = source.Cosine;
     s.SourceSin = source.Sine;
     s.TargetCos = target.Cosine;
