@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,26 @@ bool Says(const std::string& text, const char* words) {
 void RemoveDirectory() {
     std::error_code ignored;
     fs::remove_all(directory, ignored);
+}
+
+// Whether bytes read from the start of a file are what it holds: the
+// content written, then the zeros of its sparse part. Compared in blocks
+// by memcmp, as a file grown sparse can give hundreds of megabytes, which
+// a loop over each byte (every comparison traced for the fuzzer) would
+// take seconds over.
+bool SameAsFile(std::span<const uint8_t> bytes, const std::vector<uint8_t>& content) {
+    static const std::vector<uint8_t> zeros(1 << 16, 0);
+    const size_t written = std::min(bytes.size(), content.size());
+    if (written > 0 && std::memcmp(bytes.data(), content.data(), written) != 0) {
+        return false;
+    }
+    for (size_t at = written; at < bytes.size(); at += zeros.size()) {
+        const size_t n = std::min(zeros.size(), bytes.size() - at);
+        if (std::memcmp(bytes.data() + at, zeros.data(), n) != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // How much of a file of size bytes whose first block is first a reader can
@@ -156,19 +177,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         Check(bytes.Ok(), "a regular file within the budget was refused");
         Check(bytes->size() == needed, "another length than the kind needs");
-        for (size_t i = 0; i < bytes->size(); ++i) {
-            const uint8_t want = i < content.size() ? content[i] : 0;
-            Check((*bytes)[i] == want, "a byte differs from the file's");
-        }
+        Check(SameAsFile(*bytes, content), "a byte differs from the file's");
     }
     if (file_size > host::kMaxScriptBytes) {
         Check(!script && Says(script.Error(), "longer than"), "an overlong script was read");
     } else {
         Check(script.Ok(), "a script file was refused");
         Check(script->size() == file_size, "the script is not the whole file");
-        Check(std::equal(content.begin(), content.end(), script->begin(),
-                         [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }),
-              "the script differs from the file");
+        Check(
+            SameAsFile(std::span(reinterpret_cast<const uint8_t*>(script->data()), script->size()),
+                       content),
+            "the script differs from the file");
     }
     return 0;
 }

@@ -1,13 +1,14 @@
 // Key scripts run against the whole program, as the headless runner runs
 // them: parsed, then played from the title screen on by the runner's host
 // over a served picture, with a trace and snapshots into a folder of the
-// target's own. Scripts that parse to more than 3000 steps, 60 Enters or 8
-// snapshots, or that name pictures, are left out (runs stay short). What must hold: the run ends
-// with one of the statuses a script can bring about (0 after Esc, 2 when
-// the script runs out, 255 after a break; the frames keys make raise no
-// run-time error), no file is left open, the trace is a tone line per beep
-// (1000 Hz for 10 ms) and the exit line last, and every snapshot taken is a
-// whole PNG. Any failed check aborts.
+// target's own. Scripts that parse to more than 3000 steps, 60 Enters, 8
+// Spaces or 8 snapshots, or that name pictures, are left out (runs stay
+// short). What must hold: the run ends with one of the statuses a script
+// can bring about (0 after Esc, 2 when the script runs out, 255 after a
+// break; the frames keys make raise no run-time error), no file is left
+// open, the trace is a tone line per beep (1000 Hz for 10 ms) and the exit
+// line last, and every snapshot taken is a whole PNG. Any failed check
+// aborts.
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,9 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return -1;
     }
     const auto snaps = count([](const ScriptStep& s) { return s.Type == ScriptStep::Kind::Snap; });
-    const auto enters = count(
-        [](const ScriptStep& s) { return s.Type == ScriptStep::Kind::Key && s.Key.Char == '\r'; });
-    if (steps->size() > 3000 || enters > 60 || snaps > 8) {
+    const auto presses = [&](char c) {
+        return count([c](const ScriptStep& s) {
+            return s.Type == ScriptStep::Kind::Key && s.Key.Char == c;
+        });
+    };
+    // Space loads the picture again, which costs as much as a large
+    // transfer: a corpus of scripts full of them would run a tenth as fast.
+    if (steps->size() > 3000 || presses('\r') > 60 || presses(' ') > 8 || snaps > 8) {
         return -1;  // not worth keeping in the corpus
     }
     RemoveDirectory();

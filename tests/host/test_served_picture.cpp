@@ -14,26 +14,13 @@
 #include "host/served_picture.hpp"
 #include "machine/machine.hpp"
 #include "support/fake_host.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "affine-served-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        path_ = pattern;
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& Path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
+using test_support::TempDir;
 
 // A raw PPM of width x height: bright colours throughout, so that the
 // picture is told from the colour 0 around it.
@@ -54,7 +41,7 @@ void WritePpm(const fs::path& path, int width, int height) {
 // with Space, as a host opens it.
 machine::Screen ShownAfter(const std::vector<fs::path>& pictures) {
     testing_support::FakeHost host;
-    TempDir dir;
+    TempDir dir("affine-served");
     machine::Machine m(host, dir.Path());
     const result::Result<void> first = host::ServePicture(m.Files(), pictures[0]);
     EXPECT_TRUE(first.Ok()) << first.Error();
@@ -83,7 +70,7 @@ machine::Screen ShownAfter(const std::vector<fs::path>& pictures) {
 }
 
 TEST(ServedPicture, AnOpenedPictureLeavesNothingOfTheOneBefore) {
-    TempDir dir;
+    TempDir dir("affine-served");
     struct Case {
         const char* Name;
         int Width, Height;

@@ -20,26 +20,13 @@
 #include "host/session_file.hpp"
 #include "machine/machine.hpp"
 #include "support/fake_host.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "affine-drop-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        path_ = pattern;
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& Path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
+using test_support::TempDir;
 
 // The window host, with a hook at every wait before it handles events.
 class TestHost : public host::sdl::SdlHost {
@@ -86,7 +73,7 @@ bool Same(const machine::Screen& a, const machine::Screen& b) {
 // the recording host.
 machine::Screen ServedFromTheStart(const fs::path& picture) {
     testing_support::FakeHost host;
-    TempDir dir;
+    TempDir dir("affine-drop");
     machine::Machine m(host, dir.Path());
     const result::Result<void> served = host::ServePicture(m.Files(), picture);
     EXPECT_TRUE(served.Ok()) << served.Error();
@@ -105,7 +92,7 @@ machine::Screen ServedFromTheStart(const fs::path& picture) {
 }
 
 TEST(Drop, APictureDroppedIsShownAtOnceAndABrokenOneChangesNothing) {
-    TempDir dir;
+    TempDir dir("affine-drop");
     const fs::path jpeg = dir.Path() / "holiday.jpg";
     const std::string make =
         "convert -size 300x200 gradient:red-blue -fill white -draw "
@@ -148,7 +135,7 @@ TEST(Drop, APictureDroppedIsShownAtOnceAndABrokenOneChangesNothing) {
 }
 
 TEST(Drop, NoPictureIsSaidOnceWithTheFolder) {
-    TempDir dir;
+    TempDir dir("affine-drop");
     TestHost host;
     machine::Machine m(host, dir.Path());
     host.OnWait = [&](machine::HostView&, int wait) {
@@ -166,7 +153,7 @@ TEST(Drop, NoPictureIsSaidOnceWithTheFolder) {
 }
 
 TEST(Drop, AnUnreadablePictureIsSaidOnceWithTheReason) {
-    TempDir dir;
+    TempDir dir("affine-drop");
     std::filesystem::create_directory(dir.Path() / "my.pcx");
     TestHost host;
     machine::Machine m(host, dir.Path());
@@ -201,7 +188,7 @@ std::string Title() {
 // With no picture the window shows only black and the frame: its title
 // says why, for as long as no picture is shown.
 TEST(Drop, NoPictureIsSaidInTheTitleUntilOneIsShown) {
-    TempDir dir;
+    TempDir dir("affine-drop");
     const fs::path jpeg = dir.Path() / "holiday.jpg";
     ASSERT_EQ(std::system(
                   ("convert -size 200x150 gradient:yellow-green '" + jpeg.string() + "'").c_str()),
@@ -259,7 +246,7 @@ machine::Screen PlayedTo(const std::string& script, const fs::path& directory) {
 // A session dropped on the window plays and the window goes on from its
 // end; bad ones change nothing, each with its reason on standard error.
 TEST(Drop, ASessionDroppedPlaysAndBadOnesLoseNothing) {
-    TempDir dir;
+    TempDir dir("affine-drop");
     const fs::path picture = dir.Path() / "shot.jpg";
     ASSERT_EQ(
         std::system(

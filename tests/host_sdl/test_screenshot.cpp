@@ -11,29 +11,16 @@
 #include <string>
 
 #include "host/sdl/screenshot.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "affine-shot-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        path_ = pattern;
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& Path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
+using test_support::TempDir;
 
 TEST(Screenshot, ThePicturesFolderIsTheDesktopsOwn) {
-    TempDir dir;
+    TempDir dir("affine-shot");
     const fs::path home = dir.Path() / "home";
     const fs::path other_config = dir.Path() / "elsewhere";
     const fs::path current = dir.Path() / "cwd";
@@ -170,7 +157,7 @@ std::pair<int, int> PngSize(const fs::path& path) {
 }
 
 TEST(Screenshot, NumbersSkipWhatIsThereAndTheFolderIsMade) {
-    TempDir dir;
+    TempDir dir("affine-shot");
     const fs::path folder = dir.Path() / "Pictures" / "new";
     machine::Screen graphics;
     graphics.Width = 640;

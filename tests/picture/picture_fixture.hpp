@@ -25,32 +25,16 @@
 #include "picture/picture.hpp"
 #include "support/fake_host.hpp"
 #include "support/planes.hpp"
+#include "support/temp_dir.hpp"
 
 namespace picture_test {
 
 using Planes = machine::PlaneMemory;
 using Bytes = std::vector<uint8_t>;
 
-class TempDir {
+class TempDir : public test_support::TempDir {
   public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "affine-picture-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "mkdtemp failed";
-        }
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
+    TempDir() : test_support::TempDir("affine-picture") {}
 };
 
 inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {

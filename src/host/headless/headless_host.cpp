@@ -9,8 +9,8 @@
 #include "control/control.hpp"
 #include "host/explained_text.hpp"
 #include "host/png_writer.hpp"
+#include "host/session/replay.hpp"
 #include "machine/host_view.hpp"
-#include "machine/keyboard_layout.hpp"
 #include "machine/pc.hpp"
 #include "machine/screen.hpp"
 
@@ -64,22 +64,8 @@ void HeadlessHost::WaitForInput(machine::HostView& machine) {
                 }
                 break;
             }
-            case ScriptStep::Kind::Break:
-                session_.Break();
-                machine.RequestBreak();
-                ++keys_;
-                return;
-            case ScriptStep::Kind::Key:
-                session_.Key(step.Key, step.ShiftFlags);
-                shift_flags_ = step.ShiftFlags;
-                machine.PushKey(step.Key);
-                ++keys_;
-                return;
-            case ScriptStep::Kind::Picture:
-                // As a drop on the window: served as my.pcx, then Space.
-                session_.ServePicture(picture_names_.at(step.Picture), pictures_.at(step.Picture));
-                shift_flags_ = 0;
-                machine.PushKey(*machine::KeystrokeOf(machine::Key::Space, {}));
+            default:
+                session::HandStep(step, picture_names_, pictures_, session_, machine, shift_flags_);
                 ++keys_;
                 return;
         }

@@ -28,6 +28,29 @@ Replay::Replay(ScriptWithPictures script, const std::filesystem::path& directory
     session_.Attach(*machine_);
 }
 
+void HandStep(const ScriptStep& step, const std::vector<std::string>& picture_names,
+              const std::vector<PcxBytes>& pictures, Session& session, machine::HostView& machine,
+              uint8_t& shift_flags) {
+    switch (step.Type) {
+        case ScriptStep::Kind::Break:
+            session.Break();
+            machine.RequestBreak();
+            break;
+        case ScriptStep::Kind::Key:
+            session.Key(step.Key, step.ShiftFlags);
+            shift_flags = step.ShiftFlags;
+            machine.PushKey(step.Key);
+            break;
+        case ScriptStep::Kind::Picture:
+            session.ServePicture(picture_names.at(step.Picture), pictures.at(step.Picture));
+            shift_flags = 0;
+            machine.PushKey(*machine::KeystrokeOf(machine::Key::Space, {}));
+            break;
+        case ScriptStep::Kind::Snap:
+            break;
+    }
+}
+
 ReplayEnd Replay::Run() {
     control::ResetProgram();
     const int exit_code = machine::Run(*machine_, [] { control::RunProgram(); });
@@ -43,22 +66,9 @@ void Replay::WaitForInput(machine::HostView& machine) {
         switch (step.Type) {
             case ScriptStep::Kind::Snap:
                 break;
-            case ScriptStep::Kind::Break:
-                session_.Break();
-                machine.RequestBreak();
-                ++keys_;
-                return;
-            case ScriptStep::Kind::Key:
-                session_.Key(step.Key, step.ShiftFlags);
-                shift_flags_ = step.ShiftFlags;
-                machine.PushKey(step.Key);
-                ++keys_;
-                return;
-            case ScriptStep::Kind::Picture:
-                session_.ServePicture(script_.PictureNames[step.Picture],
-                                      script_.Pictures[step.Picture]);
-                shift_flags_ = 0;
-                machine.PushKey(*machine::KeystrokeOf(machine::Key::Space, {}));
+            default:
+                HandStep(step, script_.PictureNames, script_.Pictures, session_, machine,
+                         shift_flags_);
                 ++keys_;
                 return;
         }

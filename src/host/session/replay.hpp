@@ -31,6 +31,15 @@ struct ScriptWithPictures {
     std::vector<PcxBytes> Pictures;
 };
 
+// Hands a Key, Break or Picture step to the program waiting at machine, as
+// a live host hands it what the user does, and logs it in session: a key
+// with its Shift (which the program then reads), a break, or a picture
+// served as my.pcx followed by Space, as a drop does (with no Shift held).
+// A Snap step is the caller's.
+void HandStep(const ScriptStep& step, const std::vector<std::string>& picture_names,
+              const std::vector<PcxBytes>& pictures, Session& session, machine::HostView& machine,
+              uint8_t& shift_flags);
+
 struct ReplayEnd {
     bool RanOut = false;     // the keys ran out while the program waited for one
     bool InKeyLoop = false;  // ... in the key loop, not on the title screen
