@@ -216,12 +216,7 @@ bool SdlHost::DeliverGestureKey(machine::HostView& machine) {
 void SdlHost::WaitForInput(machine::HostView& machine) {
     // The gesture key handed over last, if any, has been handled.
     gesture_shift_.reset();
-    if (replayed_) {
-        // The title screen has gone: the played session takes over.
-        control::RestoreProgramState(replayed_program_);
-        TakeOver(*replayed_);
-        replayed_.reset();
-    }
+    held_.TakeOverIfHeld(*machine_, session_);
     if (open_at_start_) {
         OpenedSession opened = std::move(*open_at_start_);
         open_at_start_.reset();
@@ -455,27 +450,14 @@ bool SdlHost::Open(machine::HostView& machine, OpenedSession opened, const std::
     std::fprintf(stderr, "affine-demo: opened %s: %zu steps\n", name.c_str(), end.Steps);
     NoteInTitle("affine-demo - opened " + shown);
     if (in_key_loop) {
-        TakeOver(*replay);
+        session::TakeOver(*replay, *machine_, session_);
         changed_ = true;
         explained_ = explainer_.Update(control::CurrentStatus());
         panel_stale_ = true;
         return false;
     }
-    // The title screen waits, and only a key takes the program on to the
-    // key loop: one goes in, unlogged, and the played session replaces
-    // what it did at the next wait.
-    replayed_program_ = control::SaveProgramState();
-    replayed_ = std::move(replay);
-    control::RestoreProgramState(program);
-    machine.PushKey(*machine::KeystrokeOf(machine::Key::KeyX, {}));
+    held_.Hold(std::move(replay), program, machine);
     return true;
-}
-
-void SdlHost::TakeOver(session::Replay& replay) {
-    machine_->RestoreState(replay.Machine().SaveState());
-    machine_->Files().Serve(replay.Machine().Files().ServedNow());
-    session_ = std::move(replay.Recorded());
-    session_.Attach(*machine_);
 }
 
 void SdlHost::UndoOrRedo(bool undo) {

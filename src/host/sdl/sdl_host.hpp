@@ -123,7 +123,6 @@ class SdlHost : public machine::Host {
     // Plays an opened session; true when a key went in for it (on the
     // title screen, which the session's end then replaces).
     bool Open(machine::HostView& machine, OpenedSession opened, const std::string& name);
-    void TakeOver(session::Replay& replay);
     // Where screenshots go, and saved sessions beside them.
     static std::filesystem::path CaptureFolder();
     void UndoOrRedo(bool undo);
@@ -158,8 +157,7 @@ class SdlHost : public machine::Host {
     session::Session session_;
     // A session played while the title screen waited: the key loop takes
     // over its end at the next wait.
-    std::unique_ptr<session::Replay> replayed_;
-    std::vector<uint8_t> replayed_program_;
+    session::HeldReplay held_;
     std::optional<OpenedSession> open_at_start_;
     std::string open_at_start_name_;
     bool changed_ = false;  // the screen changed under the wait: show it before waiting on

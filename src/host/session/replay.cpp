@@ -77,6 +77,32 @@ void Replay::WaitForInput(machine::HostView& machine) {
     machine::EndProgram(0);
 }
 
+void TakeOver(Replay& replay, machine::Machine& machine, Session& session) {
+    machine.RestoreState(replay.Machine().SaveState());
+    machine.Files().Serve(replay.Machine().Files().ServedNow());
+    session = std::move(replay.Recorded());
+    session.Attach(machine);
+}
+
+void HeldReplay::Hold(std::unique_ptr<Replay> replay, const std::vector<uint8_t>& program,
+                      machine::HostView& machine) {
+    replayed_program_ = control::SaveProgramState();
+    replay_ = std::move(replay);
+    control::RestoreProgramState(program);
+    machine.PushKey(*machine::KeystrokeOf(machine::Key::KeyX, {}));
+}
+
+bool HeldReplay::TakeOverIfHeld(machine::Machine& machine, Session& session) {
+    if (!replay_) {
+        return false;
+    }
+    // The title screen has gone: the played session takes over.
+    control::RestoreProgramState(replayed_program_);
+    TakeOver(*replay_, machine, session);
+    replay_.reset();
+    return true;
+}
+
 uint8_t Replay::ShiftFlags() {
     session_.ShiftAnswered(shift_flags_);
     return shift_flags_;

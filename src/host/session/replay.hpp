@@ -92,4 +92,28 @@ class Replay : private machine::Host {
     int64_t keys_ = 0;
 };
 
+// What a live host does once an opened session has played to its end:
+// its machine, the picture served and the session recorded become the
+// host's own.
+void TakeOver(Replay& replay, machine::Machine& machine, Session& session);
+
+// An opened session that ran out on the title screen of the host's program.
+// Only a key takes that program on to its key loop: Hold puts one in,
+// unlogged, and the played session replaces what it did at the next wait,
+// where the host calls TakeOverIfHeld.
+class HeldReplay {
+  public:
+    // program: the host's program state from before the replay ran, which
+    // stands until then.
+    void Hold(std::unique_ptr<Replay> replay, const std::vector<uint8_t>& program,
+              machine::HostView& machine);
+    // At a wait: whether a held session took over.
+    bool TakeOverIfHeld(machine::Machine& machine, Session& session);
+    void Drop() { replay_.reset(); }
+
+  private:
+    std::unique_ptr<Replay> replay_;
+    std::vector<uint8_t> replayed_program_;  // the program as the session left it
+};
+
 }  // namespace host::session

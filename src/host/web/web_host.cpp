@@ -34,7 +34,7 @@ void WebHost::Start(machine::Machine& machine) {
     actions_.clear();
     session_ = session::Session{};
     session_.Attach(machine);
-    replayed_.reset();
+    held_.Drop();
     break_queued_ = false;
     handled_flags_ = 0;
     handled_exact_ = false;
@@ -131,16 +131,10 @@ bool WebHost::Open(machine::HostView& machine, session::ScriptWithPictures scrip
     }
     Note("played " + std::to_string(end.Steps) + " steps; going on from there", false);
     if (in_key_loop) {
-        TakeOver(*replay);
+        session::TakeOver(*replay, *machine_, session_);
         return false;
     }
-    // The title screen waits, and only a key takes the program on to the
-    // key loop: one goes in, unlogged, and the played session replaces
-    // what it did at the next wait.
-    replayed_program_ = control::SaveProgramState();
-    replayed_ = std::move(replay);
-    control::RestoreProgramState(program);
-    machine.PushKey(*machine::KeystrokeOf(machine::Key::KeyX, {}));
+    held_.Hold(std::move(replay), program, machine);
     return true;
 }
 
@@ -190,13 +184,6 @@ void WebHost::MakeMovie() {
     // The frames are encoded from the page, a few at a time (WebMovieStep),
     // so that it can show how far it has come.
     web_movie_made(static_cast<int>(movie.FramesWaiting()));
-}
-
-void WebHost::TakeOver(session::Replay& replay) {
-    machine_->RestoreState(replay.Machine().SaveState());
-    machine_->Files().Serve(replay.Machine().Files().ServedNow());
-    session_ = std::move(replay.Recorded());
-    session_.Attach(*machine_);
 }
 
 void WebHost::TakePointer(int kind, int id, gestures::Point at, double grab) {
@@ -266,12 +253,7 @@ void WebHost::Present(const machine::HostView& machine) {
 }
 
 void WebHost::WaitForInput(machine::HostView& machine) {
-    if (replayed_) {
-        // The title screen has gone: the played session takes over.
-        control::RestoreProgramState(replayed_program_);
-        TakeOver(*replayed_);
-        replayed_.reset();
-    }
+    held_.TakeOverIfHeld(*machine_, session_);
     if (on_wait_ != nullptr) {
         on_wait_();
     }

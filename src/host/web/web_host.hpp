@@ -136,7 +136,6 @@ class WebHost : public machine::Host {
     // True when it pushed a key (the title screen's, for the played
     // session to take over from at the next wait).
     bool Open(machine::HostView& machine, session::ScriptWithPictures script);
-    void TakeOver(session::Replay& replay);
     // The session so far played again on a machine of its own, in virtual
     // time, into a movie as the runner's --movie makes it; handed to the
     // page (web_movie_made).
@@ -147,9 +146,8 @@ class WebHost : public machine::Host {
     KeyQueue queue_;
     std::deque<Action> actions_;
     session::Session session_;
-    std::unique_ptr<session::Replay> replayed_;  // to take over at the next wait
-    std::unique_ptr<GifMovie> movie_;            // being encoded for the page
-    std::vector<uint8_t> replayed_program_;
+    session::HeldReplay held_;         // a session to take over at the next wait
+    std::unique_ptr<GifMovie> movie_;  // being encoded for the page
     bool break_queued_ = false;
     uint8_t handled_flags_ = 0;  // the Shift held as the key being handled went down
     // The key being handled is a gesture's: its Shift, and no other, counts
